@@ -39,6 +39,13 @@ std::optional<QByteArray> EncodeCp1252(const QString& text) {
     return bytes;
 }
 
+bool IsReservedInvalidName(QString name) {
+    if (name.endsWith(QLatin1Char('.')))
+        name.chop(1);
+    return name.compare(QLatin1String("invalid"), Qt::CaseInsensitive) == 0 ||
+           name.endsWith(QLatin1String(".invalid"), Qt::CaseInsensitive);
+}
+
 QString LocalFileErrorText(const QString& path, const QString& reason) {
     return QStringLiteral("Cannot open the local file \"%1\": %2").arg(path, reason);
 }
@@ -97,6 +104,10 @@ void FtpClient::Connect() {
 
 QHostAddress FtpClient::lookUpHost() {
     const QString host = Host;
+    // Names under "invalid" never resolve (RFC 6761), so asking a name server about them would only
+    // send a query off the machine for a known answer.
+    if (IsReservedInvalidName(host))
+        throw ESockError(QStringLiteral("Null Remote Address"));
     const unsigned generation = ++m_lookupGeneration;
     m_lookupDone = false;
     m_lookupResult = QHostInfo();
@@ -377,8 +388,20 @@ void FtpClient::Disconnect() {
     std::exception_ptr failure;
     FtpReply reply;
     try {
+        // A reply that came unasked before "QUIT" (a late answer, a server notice) is not QUIT's own.
+        pullControlBytes();
+        while (m_reader.hasReply())
+            m_reader.takeReply();
         sendLine(QStringLiteral("QUIT"));
-        reply = readReply();
+        // QUIT is answered by 221 or a refusal; a positive reply of another code that slipped in
+        // between still belongs to an earlier command.
+        const auto anotherReplyMayCome = [this] {
+            pullControlBytes();
+            return m_reader.hasReply() || !controlGone();
+        };
+        do
+            reply = readReply();
+        while (reply.code() != 221 && InRange(reply.code(), 100, 399) && anotherReplyMayCome());
     } catch (...) {
         failure = std::current_exception();
     }
@@ -396,6 +419,8 @@ void FtpClient::closeControlConnection() {
     const std::unique_ptr<QTcpSocket> socket = std::move(m_control);
     socket->disconnect(this);
     if (socket->state() != QAbstractSocket::UnconnectedState) {
+        // A last line (QUIT) may still sit in the write buffer, which abort() would throw away.
+        socket->flush();
         socket->disconnectFromHost();
         if (socket->state() != QAbstractSocket::UnconnectedState)
             socket->abort();

@@ -536,6 +536,39 @@ TEST_F(ScriptedClientTest, DisconnectSendsQuitOnlyWhenConnectedAndJudgesItsReply
     EXPECT_EQ(log.events, (QStringList{"Disconnect"}));
 }
 
+TEST_F(ScriptedClientTest, QuitGoesOutAndIsJudgedByItsOwnReplyBehindAStrayOne) {
+    const struct {
+        const char* what;
+        bool strayBeforeQuit;  // a reply already waiting when Disconnect starts
+        QByteArray quitAnswer; // what the server sends on QUIT, a late reply first or not
+        const char* error;     // what Disconnect raises, if anything
+    } cases[] = {
+        {"stray reply waiting", true, "221 Goodbye\r\n", ""},
+        {"stray reply waiting, QUIT refused", true, "421 Shutting down\r\n", "421 Shutting down"},
+        {"late reply before QUIT's own", false, "226 Late transfer report\r\n221 Goodbye\r\n", ""},
+        {"late reply before QUIT's refusal", false, "226 Late\r\n500 QUIT not understood\r\n",
+         "500 QUIT not understood"},
+    };
+    for (const auto& c : cases) {
+        ScriptedFtpServer strayServer;
+        FtpClient strayClient;
+        PrepareClient(strayClient, strayServer.port());
+        strayServer.answers["QUIT"] = {c.quitAnswer, true};
+        strayClient.Connect();
+        if (c.strayBeforeQuit) {
+            strayServer.sendControl("226 Transfer complete\r\n");
+            QTest::qWait(100); // the reply reaches the client's socket before the disconnect
+        }
+        QString text;
+        Classify(Outcome([&] { strayClient.Disconnect(); }), &text);
+        EXPECT_EQ(text, QLatin1String(c.error)) << c.what;
+        EXPECT_FALSE(strayClient.Connected()) << c.what;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !strayServer.controlOpen(); }, 5000)) << c.what;
+        EXPECT_EQ(strayServer.lines, (QByteArrayList{"USER 1234567@localhost", "PASS demo2026", "QUIT"}))
+            << c.what;
+    }
+}
+
 TEST_F(ScriptedClientTest, OperationStartedDuringAWaitIsRefusedAndTheWaitGoesOn) {
     // While the client waits for the reply to "CWD ", the event loop runs a handler that tries to use
     // the same client; then the reply arrives.
