@@ -3,14 +3,43 @@
 #include "app/ApplicationTitle.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMessageBox>
 
+#include <memory>
+
 namespace {
+
+// A box that only its buttons can answer. A Windows Yes/No box has no Cancel: Esc does nothing and its
+// close button is disabled. Qt would take Esc and the close button for "No", which on the box for an
+// unsent order ends the program and loses the form.
+class ButtonsOnlyBox final : public QMessageBox {
+public:
+    ButtonsOnlyBox() {
+        setWindowFlags((windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint) &
+                       ~Qt::WindowCloseButtonHint);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->matches(QKeySequence::Cancel)) {
+            event->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+    // A click on Yes or No closes the box without a close event; any other close request is refused.
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
 
 class DialogBoxes final : public MessageBoxes {
 public:
     BoxAnswer show(const BoxRequest& request) override {
-        QMessageBox box;
+        std::unique_ptr<QMessageBox> owned = request.buttons == BoxButtons::YesNo
+                                                 ? std::make_unique<ButtonsOnlyBox>()
+                                                 : std::make_unique<QMessageBox>();
+        QMessageBox& box = *owned;
         box.setWindowTitle(request.caption);
         box.setTextFormat(Qt::PlainText);
         // The texts carry CR LF between lines; the label wants plain line feeds.

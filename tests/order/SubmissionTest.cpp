@@ -13,9 +13,13 @@
 #include "order/URedAzo.h"
 #include "transfer/UnFTP.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -342,6 +346,79 @@ TEST_F(CloseConfirmation, ACompleteFormThatWasNeverSentIsNotCalledSent) {
     EXPECT_FALSE(FormOr->close());
     EXPECT_EQ(boxes.shown.last().text.section("\r\n", 0, 0), QStringLiteral("The data have NOT been sent."));
     EXPECT_FALSE(QFile::exists(WorkFile("xLomberkAcq.txt")));
+}
+
+// The two close boxes through the real Qt dialog: only Yes and No answer; Esc and a close request (the
+// title bar's button, Alt+F4) leave the box open, as on a Windows Yes/No box.
+TEST_F(CloseConfirmation, TheRealBoxesAnswerOnlyToYesAndNo) {
+    enum class Act { Yes, No, Escape, CloseRequest };
+    const struct {
+        const char* what;
+        bool sentBox; // the box for a complete, transferred order
+        std::vector<Act> acts;
+        bool windowStays;
+        bool halted;
+    } cases[] = {
+        {"not sent, Yes", false, {Act::Yes}, true, false},
+        {"not sent, No", false, {Act::No}, false, true},
+        {"not sent, Esc, then Yes", false, {Act::Escape, Act::Yes}, true, false},
+        {"not sent, close request, then Yes", false, {Act::CloseRequest, Act::Yes}, true, false},
+        {"not sent, Esc and close request, then No",
+         false,
+         {Act::Escape, Act::CloseRequest, Act::No},
+         false,
+         true},
+        {"sent, Yes", true, {Act::Yes}, false, false},
+        {"sent, No", true, {Act::No}, false, false},
+        {"sent, Esc and close request, then Yes",
+         true,
+         {Act::Escape, Act::CloseRequest, Act::Yes},
+         false,
+         false},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        setMessageBoxes(nullptr); // the real dialogs
+        process.halts.clear();
+        if (c.sentBox) {
+            FillForm();
+            PassChallenge();
+            OrderTransferred = true;
+        } else {
+            OrderTransferred = false;
+        }
+        QStringList stillOpenAfter;
+        std::size_t next = 0;
+        std::function<void()> act = [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) {
+                QTimer::singleShot(10, act);
+                return;
+            }
+            const Act a = c.acts[next++];
+            if (a == Act::Yes || a == Act::No) {
+                box->button(a == Act::Yes ? QMessageBox::Yes : QMessageBox::No)->click();
+                return;
+            }
+            if (a == Act::Escape)
+                QTest::keyClick(box, Qt::Key_Escape);
+            else
+                box->close();
+            QCoreApplication::processEvents();
+            if (box->isVisible())
+                stillOpenAfter << (a == Act::Escape ? "Esc" : "close");
+            QTimer::singleShot(0, act);
+        };
+        QTimer::singleShot(0, act);
+        FormOr->close();
+        EXPECT_EQ(next, c.acts.size()) << c.what;
+        EXPECT_EQ(stillOpenAfter.size(), qsizetype(c.acts.size() - 1))
+            << c.what << ": " << stillOpenAfter.join(' ').toStdString();
+        EXPECT_EQ(FormOr->isVisible(), c.windowStays) << c.what;
+        EXPECT_EQ(process.halts, c.halted ? QList<int>{0} : QList<int>{}) << c.what;
+    }
+    setMessageBoxes(&boxes);
 }
 
 TEST_F(CloseConfirmation, PaintsAnUnansweredWordQuestion) {
