@@ -4,7 +4,10 @@
 
 #include <VendorConfig.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
 
 #include <array>
 #include <string>
@@ -123,16 +126,48 @@ QByteArray InstructionsText() {
 
 namespace {
 
-// Through a temporary file in the same folder that replaces the target only when complete: a failed or
-// interrupted write never leaves half a record or half the instructions behind.
-void WriteWhole(const QString& path, const QByteArray& content) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+void WriteInPlace(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw EFCreateError("Cannot create file " + path.toStdString());
-    // Flush before committing: a buffered tail that fails to reach the disk (file too large, disk full)
-    // is not reported by commit(), which would then put a truncated file in place.
-    if (file.write(content) != content.size() || !file.flush() || !file.commit())
+    if (file.write(content) != content.size() || !file.flush())
         throw EWriteError("Stream write error");
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        throw EWriteError("Stream write error");
+}
+
+// Whether a write failed for want of room for a second copy that the file itself, rewritten in place,
+// would still fit into.
+bool NoRoomForASecondCopy(const QString& path, qint64 size) {
+    const QFileInfo target(path);
+    QStorageInfo storage(target.absolutePath());
+    storage.refresh();
+    const qint64 available = storage.bytesAvailable();
+    const qint64 reclaimed = target.exists() ? target.size() : 0;
+    return storage.isValid() && available >= 0 && available < size && available + reclaimed >= size;
+}
+
+// Through a temporary file in the same folder that replaces the target only when complete, so that a
+// failed write never leaves half a record or half the instructions behind. Where no temporary file can
+// be made (a folder where only this file may be rewritten) or the disk has no room for a second copy,
+// the file is rewritten in place instead. A short or failed write is always an error.
+void WriteWhole(const QString& path, const QByteArray& content) {
+    {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) {
+            WriteInPlace(path, content);
+            return;
+        }
+        // Flush before committing: a buffered tail that fails to reach the disk (file too large, disk
+        // full) is not reported by commit(), which would then put a truncated file in place.
+        if (file.write(content) == content.size() && file.flush() && file.commit())
+            return;
+        file.cancelWriting(); // the temporary file goes when `file` does
+    }
+    if (!NoRoomForASecondCopy(path, content.size()))
+        throw EWriteError("Stream write error");
+    WriteInPlace(path, content);
 }
 
 } // namespace

@@ -59,8 +59,9 @@ QByteArray OrderFileText(const QStringList& lines);
 QByteArray InstructionsText();
 
 // Write "xLomberkAcq.txt" in the current directory, replacing any older file only once the new
-// content is completely written; a failed write leaves the older file as it was.
-// Throw EFCreateError or EWriteError.
+// content is completely written, so a failed write leaves the older file as it was. Where that cannot be
+// done (no temporary file may be created beside it, or the disk has no room for a second copy) the file
+// is rewritten in place. Throw EFCreateError or EWriteError; never return after a short write.
 void WriteOrderFile(const QStringList& lines);
 void WriteInstructionsFile();
 // The same at a given path; the error names that path.

@@ -224,21 +224,31 @@ TEST(OrderFileErrors, ParentIsARegularFile) {
     EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("plain"))), QByteArray("not a folder"));
 }
 
-TEST(OrderFileErrors, UnwritableDirectoryLeavesTheOldFileUntouched) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    WriteRaw(dir.filePath(QStringLiteral("xLomberkAcq.txt")), "older order");
-    const LockedDirectory lock(dir.path());
-    if (!lock.locked())
+TEST(OrderFileErrors, AFolderWhereNoFileMayBeCreatedGetsTheOldFileRewrittenInPlace) {
+    QTemporaryDir withFile;
+    QTemporaryDir empty;
+    ASSERT_TRUE(withFile.isValid() && empty.isValid());
+    WriteRaw(withFile.filePath(QStringLiteral("xLomberkAcq.txt")),
+             "older, longer order " + QByteArray(5000, 'x'));
+    const LockedDirectory lockWithFile(withFile.path());
+    const LockedDirectory lockEmpty(empty.path());
+    if (!lockWithFile.locked() || !lockEmpty.locked())
         GTEST_SKIP() << "cannot make a directory unwritable here: no immutable attribute on this file system "
                         "or no privilege to set it, and root ignores permissions";
-    const InDirectory in(dir.path());
+    {
+        const InDirectory in(withFile.path());
+        ASSERT_TRUE(in.ok());
+        WriteOrderFile(GoldenRecord());
+        EXPECT_EQ(ReadAll(QStringLiteral("xLomberkAcq.txt")), ReadAll(Golden("order-file.txt")));
+        WriteInstructionsFile();
+        EXPECT_EQ(ReadAll(QStringLiteral("xLomberkAcq.txt")), InstructionsText());
+    }
+    // Without the file there is nothing to rewrite.
+    const InDirectory in(empty.path());
     ASSERT_TRUE(in.ok());
     EXPECT_EQ(MessageIf<EFCreateError>(Thrown([] { WriteOrderFile(GoldenRecord()); })),
               "Cannot create file xLomberkAcq.txt");
-    EXPECT_EQ(MessageIf<EFCreateError>(Thrown([] { WriteInstructionsFile(); })),
-              "Cannot create file xLomberkAcq.txt");
-    EXPECT_EQ(ReadAll(QStringLiteral("xLomberkAcq.txt")), QByteArray("older order"));
+    EXPECT_TRUE(QDir(empty.path()).entryList(QDir::Files).isEmpty());
 }
 
 TEST(OrderFileErrors, FailedWriteLeavesTheOldFileUntouched) {
