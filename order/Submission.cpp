@@ -150,7 +150,10 @@ void TFormOr::SendWhenFormComplete() {
         ProcessMessages();
         FormFTP->Button1Click(FormFTP->Button1);
     } catch (...) {
-        // Nothing has reached the server: the order file keeps the record and the customer may send again.
+        // The order file keeps the record and the customer may send again. The order may have reached
+        // the server all the same: an error can come after its bytes went out (a refused or missing final
+        // reply). Sending again then delivers it twice, which the vendor can tell apart by its later
+        // stamp; twice is better than never.
         Button1->setEnabled(true);
         throw;
     }

@@ -1,6 +1,7 @@
 #include "order/URedAzo.h"
 
 #include "VendorConfig.h"
+#include "app/Announcer.h"
 #include "app/ErrorGuard.h"
 #include "app/ProcessControl.h"
 #include "order/Catalogue.h"
@@ -9,7 +10,9 @@
 #include "order/MachineIdentification.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QTimer>
 
 TFormOr* FormOr = nullptr;
@@ -45,17 +48,25 @@ TFormOr::TFormOr(QWidget* parent) : QWidget(parent) {
     narrower.setStretch(95);
     setFont(narrower);
     // Labels size themselves to their caption, so a caption is never cut short.
-    for (QLabel* label : findChildren<QLabel*>()) {
-        if (!label->text().isEmpty() && label->sizeHint().width() > label->width())
-            label->resize(label->sizeHint().width(), label->height());
-    }
-    Label11->setText(QStringLiteral("QRB SOFTWARE -  ") + QString::fromUtf8(vendor::WebHost) +
-                     QStringLiteral("  -  ") + QString::fromUtf8(vendor::ContactMail));
+    for (QLabel* label : findChildren<QLabel*>())
+        FitLabelToCaption(label);
+    ShowVendorLine(QString::fromUtf8(vendor::WebHost), QString::fromUtf8(vendor::ContactMail));
 
-    // What a field holds goes into the order record as it stands, so every field keeps to what the
-    // record can carry.
-    for (QLineEdit* edit : findChildren<QLineEdit*>())
-        edit->setValidator(new EntryFilter(edit));
+    announcer_ = new Announcer(this);
+
+    // What a field shows is what the order record carries: the name fields put the nearest letter of
+    // the record's code page in place of one it lacks, the address and code fields keep what was typed
+    // so that their checks judge it.
+    for (QLineEdit* edit : findChildren<QLineEdit*>()) {
+        const bool name = edit == EdN1 || edit == EdCgn1;
+        auto* filter = new EntryFilter(name ? EntryKind::Name : EntryKind::Kept, edit);
+        filter->refused = [this](const QString& characters) {
+            QApplication::beep();
+            Announce(
+                QStringLiteral("Carattere non accettato: %1. Character not accepted: %1.").arg(characters));
+        };
+        edit->setValidator(filter);
+    }
 
     // Every entry from the event loop runs its handler through the guard: an error shows the error box.
     const auto bindChange = [this](QLineEdit* edit, Handler handler) {
@@ -101,6 +112,34 @@ TFormOr::TFormOr(QWidget* parent) : QWidget(parent) {
         }
     });
     // BitBCatalogo stays unbound: it lies under EdN1 and pressing it does nothing.
+}
+
+void FitLabelToCaption(QLabel* label) {
+    if (!label->text().isEmpty() && label->sizeHint().width() > label->width())
+        label->resize(label->sizeHint().width(), label->height());
+}
+
+void TFormOr::ShowVendorLine(const QString& webHost, const QString& contactMail) {
+    Label11->setText(QStringLiteral("QRB SOFTWARE -  ") + webHost + QStringLiteral("  -  ") + contactMail);
+    FitLabelToCaption(Label11);
+}
+
+void TFormOr::Announce(const QString& text) {
+    announcer_->announce(text);
+}
+
+void TFormOr::keyPressEvent(QKeyEvent* event) {
+    // Return presses the focused push button, as Space does (a push button outside a dialog ignores
+    // it). From an edit field it sends nothing: the window has no default button.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+            button && button->window() == this && button->isVisible() && button->isEnabled()) {
+            event->accept();
+            button->click();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QRadioButton* TFormOr::ProductButton(int row) const {

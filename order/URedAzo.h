@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+class Announcer;
 class QLabel;
 
 // The order form: the program's main window and the only one the customer sees. Its controls are public
@@ -52,6 +53,10 @@ public:
 
     // The message label under the address: its text, also announced to screen readers.
     void SetLabMailText(const QString& text);
+    // Says a sentence to screen readers; nothing changes on screen.
+    void Announce(const QString& text);
+    // The vendor line under the notes, sized to its text.
+    void ShowVendorLine(const QString& webHost, const QString& contactMail);
 
     // The radio button of each product, top to bottom, and the picture box of pictures 2 to 9.
     QRadioButton* ProductButton(int row) const;
@@ -66,6 +71,7 @@ protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void ChooseProduct(int row);
@@ -75,6 +81,7 @@ private:
     void SendWhenFormComplete();
     void RefuseIncompleteForm();
 
+    Announcer* announcer_ = nullptr;
     bool activated_ = false;
     bool sending_ = false;
     bool closeRequestedWhileSending_ = false;
@@ -91,6 +98,9 @@ extern std::int32_t ChallengeIndex;
 
 // Whether this run's order has reached the server: set only when the transfer returned without error.
 extern bool OrderTransferred;
+
+// Widens a label whose caption is wider than its place, as labels that size themselves do.
+void FitLabelToCaption(QLabel* label);
 
 // Label highlighting: red background behind the caption, or back to the window's button-face colour.
 void PaintRed(QLabel* label);

@@ -2,11 +2,15 @@
 // fields accept, and the error box for an error that escapes a handler.
 #include "ProgramFixture.h"
 
+#include "app/Announcer.h"
+
 #include "app/ApplicationTitle.h"
 #include "mailcheck/UnVerMail.h"
+#include "order/Text1252.h"
 #include "order/URedAzo.h"
 #include "transfer/UnFTP.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QTest>
@@ -43,6 +47,16 @@ TEST_F(OrderFormStart, ShowsTheEmptyFormWithEveryStateValueAtZero) {
     EXPECT_FALSE(ForVerMail->isVisible());
     const QWidgetList topLevel = QApplication::topLevelWidgets();
     EXPECT_EQ(std::count_if(topLevel.begin(), topLevel.end(), [](QWidget* w) { return w->isVisible(); }), 1);
+}
+
+TEST_F(OrderFormStart, ShowsARealVendorsLineWhole) {
+    // The demo values are short; a vendor's own are not.
+    FormOr->ShowVendorLine(QStringLiteral("www.qrbsoftware.it"), QStringLiteral("ordini@qrbsoftware.it"));
+    const QLabel* line = FormOr->Label11;
+    EXPECT_EQ(line->text(), QStringLiteral("QRB SOFTWARE -  www.qrbsoftware.it  -  ordini@qrbsoftware.it"));
+    EXPECT_GE(line->width(), line->sizeHint().width()) << "the line is cut short";
+    EXPECT_LE(line->geometry().right(), FormOr->Bevel4->geometry().right()) << "the line leaves the window";
+    EXPECT_EQ(line->pos(), QPoint(86, 482));
 }
 
 TEST(ApplicationTitle, KeepsTheFirstCharacterAndLowersTheRest) {
@@ -156,31 +170,71 @@ TEST_F(EventRules, TheCoveredCatalogueButtonDoesNothing) {
 
 using EntryFields = ProgramTest;
 
-TEST_F(EntryFields, KeepOnlyWhatTheOrderRecordCanCarry) {
+TEST_F(EntryFields, ShowExactlyWhatTheOrderRecordWillCarry) {
+    // Pasted into a name field and into an address field: what each then shows, and whether the name
+    // field refused a character with a beep and an announcement.
     const struct {
         const char* pasted;
-        const char* kept;
+        const char* name;
+        const char* mail;
+        bool refused;
     } cases[] = {
-        {"Mario\nRossi", "Mario Rossi"},
-        {"Mario\r\n", "Mario"},
-        {"a\tb", "a b"},
-        {"Jos\xc3\xa9 \xc5\x81ukasz", "Jos\xc3\xa9 ukasz"}, // L with stroke is not in code page 1252
+        {"Mario\nRossi", "Mario Rossi", "Mario Rossi", false},
+        {"Mario\r\n", "Mario", "Mario", false},
+        {"a\tb", "a b", "a b", false},
+        {"x\x01y", "xy", "xy", false},
         {"\xe2\x82\xac"
          "5",
          "\xe2\x82\xac"
-         "5"}, // the euro sign is
-        {"x\x01y", "xy"},
+         "5",
+         "\xe2\x82\xac"
+         "5",
+         false}, // the euro sign is in the code page
+        {"Jos\xc3\xa9 \xc5\x81ukasz", "Jos\xc3\xa9 Lukasz", "Jos\xc3\xa9 \xc5\x81ukasz",
+         false}, // Ł: a stroke
+        {"mario.\xc5\x82ukasz@example.it", "mario.lukasz@example.it", "mario.\xc5\x82ukasz@example.it",
+         false},
+        {"Erd\xc5\x91s \xc5\x9e"
+         "ahin",
+         "Erdos Sahin",
+         "Erd\xc5\x91s \xc5\x9e"
+         "ahin",
+         false},                                     // marks dropped
+        {"\xc7\x98", "\xc3\xbc", "\xc7\x98", false}, // u with diaeresis and acute keeps the diaeresis
+        {"\xef\xbc\xa1\xef\xbc\xa2", "AB", "\xef\xbc\xa1\xef\xbc\xa2", false}, // full-width letters
+        {"Li \xe6\x98\x8e", "Li ", "Li \xe6\x98\x8e", true},   // no letter of the code page is near
+        {"\xf0\x9f\x98\x80x", "x", "\xf0\x9f\x98\x80x", true}, // nor beyond the BMP
     };
-    for (QLineEdit* edit : {FormOr->EdN1, FormOr->EdMail}) {
-        for (const auto& c : cases) {
+    QStringList announced;
+    QObject::connect(FormOr->findChild<Announcer*>(), &Announcer::announced,
+                     [&announced](const QString& text) { announced << text; });
+    for (const auto& c : cases) {
+        for (QLineEdit* edit : {FormOr->EdN1, FormOr->EdCgn1, FormOr->EdMail, FormOr->EdMail2}) {
+            const bool nameField = edit == FormOr->EdN1 || edit == FormOr->EdCgn1;
             edit->clear();
+            announced.clear();
             QApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
             edit->setFocus();
             edit->paste();
-            EXPECT_EQ(edit->text(), QString::fromUtf8(c.kept))
+            EXPECT_EQ(edit->text(), QString::fromUtf8(nameField ? c.name : c.mail))
+                << edit->objectName().toStdString() << " " << c.pasted;
+            EXPECT_EQ(announced.size(), nameField && c.refused ? 1 : 0)
                 << edit->objectName().toStdString() << " " << c.pasted;
         }
     }
+
+    // The record carries what the field shows, byte for byte in its code page.
+    FormOr->EdN1->clear();
+    QApplication::clipboard()->setText(QString::fromUtf8("\xc5\x81ukasz"));
+    FormOr->EdN1->paste();
+    EXPECT_EQ(ToCp1252(FormOr->EdN1->text()), QByteArray("Lukasz"));
+    // An address with a character the code page lacks is refused by both checks, never sent altered.
+    FormOr->EdMail->setText(QString::fromUtf8("mario.\xc5\x82ukasz@example.it"));
+    ForVerMail->BitBVerMailClick(ForVerMail->BitBVerMail);
+    EXPECT_FALSE(MailValid);
+    EXPECT_EQ(FormOr->LabMail->text(), QStringLiteral("Invalid character!"));
+    CheckMailCase();
+    EXPECT_TRUE(MailHasUpper);
 }
 
 TEST_F(EntryFields, CarryAccessibleNames) {
@@ -243,6 +297,24 @@ TEST_F(TabOrder, VisitsTheSelectedProductOnly) {
     EXPECT_EQ(tabFrom(FormOr->EdCgn1), "RadioBTiborne");
     EXPECT_EQ(tabFrom(FormOr->RadioBTiborne), "CheckBoxPriv");
     EXPECT_EQ(tabFrom(FormOr->BitBCatalogo), "Button1");
+}
+
+TEST_F(TabOrder, ReturnPressesTheFocusedPushButtonButNeverSendsFromAField) {
+    // An empty form: a press of the send button paints the name label red.
+    for (QLineEdit* edit : {FormOr->EdN1, FormOr->EdMail, FormOr->EdRis}) {
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClick(edit, Qt::Key_Enter);
+        EXPECT_TRUE(RedLabels().isEmpty()) << edit->objectName().toStdString();
+    }
+    FormOr->Button1->setFocus();
+    QTest::keyClick(FormOr->Button1, Qt::Key_Return);
+    EXPECT_TRUE(RedLabels().contains("LabEdN1"));
+    EXPECT_TRUE(FormOr->Button1->isEnabled());
+    // The covered catalogue button has nothing to press.
+    FormOr->BitBCatalogo->setFocus();
+    QTest::keyClick(FormOr->BitBCatalogo, Qt::Key_Return);
+    EXPECT_TRUE(boxes.shown.isEmpty());
 }
 
 TEST_F(TabOrder, LetsTheArrowKeysMoveTheProductChoice) {
