@@ -6,13 +6,16 @@
 #include "mailcheck/UnVerMail.h"
 #include "order/Challenge.h"
 #include "order/ChallengeCodes.h"
+#include "order/CodeSpeech.h"
 
 void TFormOr::CheckBoxPrivClick(QObject*) {
     for (int picture = FirstPicture; picture <= LastPicture; ++picture)
         PictureBox(picture)->hide();
+    UpdateAccessibleDescriptions();
     if (!CheckBoxPriv->isChecked())
         return;
 
+    PaintedLabels painted;
     SetLabMailText(QString());
     EdRis->setText(QString()); // its change handler clears ChallengePassed
     Restore(Label6);
@@ -40,13 +43,19 @@ void TFormOr::CheckBoxPrivClick(QObject*) {
         PaintRed(Label1);
 
     if (EdN1->text().isEmpty() || EdMail->text().isEmpty() || EdMail2->text().isEmpty() ||
-        EdMail2->text() != EdMail->text() || EdProdQRB->text().isEmpty())
+        EdMail2->text() != EdMail->text() || EdProdQRB->text().isEmpty()) {
+        AnnounceAttention(painted.labels);
         return;
+    }
 
     ChallengeIndex = 0;
     const std::int32_t digit = TimeDigitNow();
     ChallengeIndex = PickPicture(digit);
     PictureBox(ChallengeIndex)->show();
+    // Whoever cannot see the picture hears its code, and finds it again on the code box.
+    UpdateAccessibleDescriptions();
+    Announce(QStringLiteral("Codice da copiare - Code to copy: ") +
+             SpelledCode(QLatin1String(PictureCode(ChallengeIndex))));
     EdRis->setFocus();
     ProcessMessages();
 }

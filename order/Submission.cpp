@@ -95,6 +95,7 @@ void TFormOr::SendOrder() {
 }
 
 void TFormOr::RefuseIncompleteForm() {
+    PaintedLabels painted;
     Button1->setEnabled(true);
     if (MailHasUpper) {
         PaintRed(LabMail2);
@@ -120,6 +121,7 @@ void TFormOr::RefuseIncompleteForm() {
         PaintRed(Label6);
     if (WordQuestionUnanswered())
         PaintRed(LabelWord);
+    AnnounceAttention(painted.labels);
 }
 
 void TFormOr::SendWhenFormComplete() {

@@ -6,14 +6,20 @@
 #include "app/ProcessControl.h"
 #include "order/Catalogue.h"
 #include "order/Challenge.h"
+#include "order/ChallengeCodes.h"
+#include "order/CodeSpeech.h"
 #include "order/EntryFilter.h"
 #include "order/MachineIdentification.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHash>
 #include <QKeyEvent>
 #include <QTimer>
+
+#include <utility>
+#include <vector>
 
 TFormOr* FormOr = nullptr;
 
@@ -53,6 +59,7 @@ TFormOr::TFormOr(QWidget* parent) : QWidget(parent) {
     ShowVendorLine(QString::fromUtf8(vendor::WebHost), QString::fromUtf8(vendor::ContactMail));
 
     announcer_ = new Announcer(this);
+    UseSharpPictures();
 
     // What a field shows is what the order record carries: the name fields put the nearest letter of
     // the record's code page in place of one it lacks, the address and code fields keep what was typed
@@ -90,15 +97,13 @@ TFormOr::TFormOr(QWidget* parent) : QWidget(parent) {
     // A product's handler runs only when its button becomes selected.
     for (int row = 0; row < int(Products.size()); ++row)
         bindToggle(ProductButton(row), ProductHandlers[std::size_t(row)], true);
-    // The Tab key reaches the product list only through its selected button, so before the first choice
-    // it passes the list by; the arrow keys then move the choice within the list.
-    for (int row = 0; row < int(Products.size()); ++row) {
-        QRadioButton* button = ProductButton(row);
-        button->setFocusPolicy(Qt::ClickFocus);
-        connect(button, &QAbstractButton::toggled, this, [button](bool selected) {
-            button->setFocusPolicy(selected ? Qt::StrongFocus : Qt::ClickFocus);
-        });
-    }
+    // The Tab key reaches the product list through its selected button, or through the first product
+    // while none is chosen (focus only: the arrow keys move along the list and Space chooses). After the
+    // first choice the arrow keys move the choice itself.
+    for (int row = 0; row < int(Products.size()); ++row)
+        connect(ProductButton(row), &QAbstractButton::toggled, this, [this] { UpdateProductFocus(); });
+    UpdateProductFocus();
+    NameControls();
     bindToggle(RadioBsi, &TFormOr::RadioBsiClick, false);
     bindToggle(RadioBno, &TFormOr::RadioBnoClick, false);
     bindToggle(CheckBoxPriv, &TFormOr::CheckBoxPrivClick, false);
@@ -128,6 +133,125 @@ void TFormOr::Announce(const QString& text) {
     announcer_->announce(text);
 }
 
+// ---- Accessibility ----------------------------------------------------------------------------------
+
+namespace {
+
+// What a red label asks the customer to look at: the fields it marks and their names in a sentence.
+struct AttentionLabel {
+    const char* label;
+    std::vector<const char*> fields; // "products": the ten product buttons
+    const char* italian;
+    const char* english;
+};
+
+const std::array<AttentionLabel, 7>& AttentionLabels() {
+    static const std::array<AttentionLabel, 7> labels = {{
+        {"LabEdN1", {"EdN1", "EdCgn1"}, "nome e cognome", "name and surname"},
+        {"LabMail2", {"EdMail"}, "indirizzo e-mail", "e-mail address"},
+        {"LabMail3", {"EdMail2"}, "ripetizione dell'indirizzo e-mail", "repeated e-mail address"},
+        {"Label1", {"products"}, "scelta del prodotto", "choice of product"},
+        {"Label6", {"products"}, "scelta del prodotto", "choice of product"},
+        {"LabelWord", {"RadioBsi", "RadioBno"}, "risposta su MS Word", "answer about MS Word"},
+        {"Label13", {"CheckBoxPriv", "EdRis"}, "codice", "code"},
+    }};
+    return labels;
+}
+
+const QString NeedsAttention = QStringLiteral("Da controllare - Needs attention");
+
+QString Joined(const QString& first, const QString& second) {
+    if (first.isEmpty() || second.isEmpty())
+        return first + second;
+    return first + QStringLiteral(". ") + second;
+}
+
+} // namespace
+
+void TFormOr::NameControls() {
+    // Italian first, English after. Products and Word answers keep their captions as names.
+    const std::pair<QWidget*, const char*> names[] = {
+        {EdN1, "Nome - Name"},
+        {EdCgn1, "Cognome - Surname"},
+        {EdMail, "Indirizzo e-mail - E-mail address"},
+        {EdMail2, "Ripeti l'indirizzo e-mail - Rewrite the e-mail address"},
+        {CheckBoxPriv,
+         "Mostra il codice da copiare nella casella del codice - Show the code to copy into the "
+         "code box"},
+        {EdRis, "Casella del codice - Code box"},
+        {Button1, "Invia ordine - Send order"},
+        {BitBCatalogo, "Scarica catalogo, non disponibile - Download catalog, not available"},
+        {Image10, "Logo KESTOLA"},
+    };
+    for (const auto& [widget, name] : names)
+        widget->setAccessibleName(QString::fromUtf8(name));
+    for (int picture = FirstPicture; picture <= LastPicture; ++picture)
+        PictureBox(picture)->setAccessibleName(QStringLiteral("Immagine del codice - Code picture"));
+}
+
+void TFormOr::UpdateProductFocus() {
+    QRadioButton* reachable = ProductButton(0);
+    for (int row = 0; row < int(Products.size()); ++row)
+        if (ProductButton(row)->isChecked())
+            reachable = ProductButton(row);
+    for (int row = 0; row < int(Products.size()); ++row)
+        ProductButton(row)->setFocusPolicy(ProductButton(row) == reachable ? Qt::StrongFocus
+                                                                           : Qt::ClickFocus);
+}
+
+QString TFormOr::ShownCode() const {
+    for (int picture = FirstPicture; picture <= LastPicture; ++picture)
+        if (!PictureBox(picture)->isHidden())
+            return QLatin1String(PictureCode(picture));
+    return QString();
+}
+
+void TFormOr::UpdateAccessibleDescriptions() {
+    QHash<QWidget*, bool> attention;
+    for (const AttentionLabel& entry : AttentionLabels()) {
+        const bool red = IsRed(findChild<QLabel*>(QLatin1String(entry.label)));
+        for (const char* field : entry.fields) {
+            if (QLatin1String(field) == QLatin1String("products")) {
+                for (int row = 0; row < int(Products.size()); ++row)
+                    attention[ProductButton(row)] |= red;
+            } else {
+                attention[findChild<QWidget*>(QLatin1String(field))] |= red;
+            }
+        }
+    }
+    // The code is spelled wherever the picture can be met: on the code box and on the picture itself.
+    const QString spelled = SpelledCode(ShownCode());
+    for (auto it = attention.cbegin(); it != attention.cend(); ++it) {
+        QString description = it.value() ? NeedsAttention : QString();
+        if (it.key() == EdRis)
+            description = Joined(description, spelled);
+        if (it.key()->accessibleDescription() != description)
+            it.key()->setAccessibleDescription(description);
+    }
+    for (int picture = FirstPicture; picture <= LastPicture; ++picture) {
+        QLabel* box = PictureBox(picture);
+        const QString description = box->isHidden() ? QString() : spelled;
+        if (box->accessibleDescription() != description)
+            box->setAccessibleDescription(description);
+    }
+}
+
+void TFormOr::AnnounceAttention(const QList<QLabel*>& painted) {
+    QStringList italian;
+    QStringList english;
+    for (const AttentionLabel& entry : AttentionLabels()) {
+        QLabel* label = findChild<QLabel*>(QLatin1String(entry.label));
+        if (!painted.contains(label) || !IsRed(label) || italian.contains(QLatin1String(entry.italian)))
+            continue;
+        italian << QString::fromUtf8(entry.italian);
+        english << QString::fromUtf8(entry.english);
+    }
+    if (italian.isEmpty())
+        return;
+    Announce(QStringLiteral("Da controllare: %1. Please check: %2.")
+                 .arg(italian.join(QStringLiteral(", ")), english.join(QStringLiteral(", "))));
+}
+
 void TFormOr::keyPressEvent(QKeyEvent* event) {
     // Return presses the focused push button, as Space does (a push button outside a dialog ignores
     // it). From an edit field it sends nothing: the window has no default button.
@@ -142,6 +266,18 @@ void TFormOr::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
+void TFormOr::UseSharpPictures() {
+    // A screen with more pixels per point (a scaled desktop, a magnifier) would enlarge the small code
+    // pictures and blur them: there each is shown from its copy drawn at twice the size.
+    if (devicePixelRatioF() <= 1.0)
+        return;
+    for (int picture = FirstPicture; picture <= LastPicture; ++picture) {
+        const QPixmap sharp(QStringLiteral(":/pictures/code%1@2x.jpg").arg(picture));
+        if (!sharp.isNull())
+            PictureBox(picture)->setPixmap(sharp);
+    }
+}
+
 QRadioButton* TFormOr::ProductButton(int row) const {
     return findChild<QRadioButton*>(QLatin1String(Products.at(std::size_t(row)).buttonName));
 }
@@ -152,10 +288,32 @@ QLabel* TFormOr::PictureBox(int picture) const {
 
 // ---- Highlighting -----------------------------------------------------------------------------------
 
+namespace {
+
+// Labels painted red while a PaintedLabels lives.
+QList<QLabel*>* paintLog = nullptr;
+
+// Tells the order form's fields whether their label now asks for attention.
+void LabelColourChanged(QLabel* label) {
+    if (FormOr && label->window() == FormOr)
+        FormOr->UpdateAccessibleDescriptions();
+}
+
+} // namespace
+
+PaintedLabels::PaintedLabels() : outer_(std::exchange(paintLog, &labels)) {}
+
+PaintedLabels::~PaintedLabels() {
+    paintLog = outer_;
+}
+
 void PaintRed(QLabel* label) {
     QPalette palette = label->palette();
     palette.setColor(QPalette::Window, HighlightRed);
     label->setPalette(palette);
+    if (paintLog)
+        paintLog->append(label);
+    LabelColourChanged(label);
 }
 
 void Restore(QLabel* label) {
@@ -163,6 +321,7 @@ void Restore(QLabel* label) {
     QPalette palette = label->palette();
     palette.setColor(QPalette::Window, label->window()->palette().color(QPalette::Window));
     label->setPalette(palette);
+    LabelColourChanged(label);
 }
 
 bool IsRed(const QLabel* label) {

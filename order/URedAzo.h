@@ -55,6 +55,11 @@ public:
     void SetLabMailText(const QString& text);
     // Says a sentence to screen readers; nothing changes on screen.
     void Announce(const QString& text);
+    // Keeps every field's accessible description up to date: whether its label asks for attention and,
+    // on the code box, the spelled code of the picture shown.
+    void UpdateAccessibleDescriptions();
+    // Says in one sentence which of the labels painted red are still red, by the fields they stand for.
+    void AnnounceAttention(const QList<QLabel*>& painted);
     // The vendor line under the notes, sized to its text.
     void ShowVendorLine(const QString& webHost, const QString& contactMail);
 
@@ -74,6 +79,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void NameControls();
+    void UseSharpPictures();
+    void UpdateProductFocus();
+    QString ShownCode() const;
     void ChooseProduct(int row);
     void AnswerWordQuestion(QCheckBox* answer);
     void RunFormActivateOnce();
@@ -101,6 +110,19 @@ extern bool OrderTransferred;
 
 // Widens a label whose caption is wider than its place, as labels that size themselves do.
 void FitLabelToCaption(QLabel* label);
+
+// Records the labels painted red while it lives (for saying which fields need attention).
+class PaintedLabels {
+public:
+    PaintedLabels();
+    ~PaintedLabels();
+    PaintedLabels(const PaintedLabels&) = delete;
+    PaintedLabels& operator=(const PaintedLabels&) = delete;
+    QList<QLabel*> labels;
+
+private:
+    QList<QLabel*>* outer_;
+};
 
 // Label highlighting: red background behind the caption, or back to the window's button-face colour.
 void PaintRed(QLabel* label);

@@ -6,6 +6,8 @@
 
 #include "app/ApplicationTitle.h"
 #include "mailcheck/UnVerMail.h"
+#include "order/ChallengeCodes.h"
+#include "order/CodeSpeech.h"
 #include "order/Text1252.h"
 #include "order/URedAzo.h"
 #include "transfer/UnFTP.h"
@@ -237,18 +239,71 @@ TEST_F(EntryFields, ShowExactlyWhatTheOrderRecordWillCarry) {
     EXPECT_TRUE(MailHasUpper);
 }
 
-TEST_F(EntryFields, CarryAccessibleNames) {
-    const std::pair<QLineEdit*, const char*> names[] = {{FormOr->EdN1, "Name"},
-                                                        {FormOr->EdCgn1, "Surname"},
-                                                        {FormOr->EdMail, "E-Mail"},
-                                                        {FormOr->EdMail2, "Rewrite E-Mail"},
-                                                        {FormOr->EdRis, "Code"}};
-    for (const auto& [edit, name] : names)
-        EXPECT_EQ(edit->accessibleName(), QLatin1String(name));
+// ---- Screen readers ---------------------------------------------------------------------------------
+
+using ScreenReader = ProgramTest;
+
+TEST_F(ScreenReader, HearsANameForEveryControlTheKeyboardReaches) {
+    Click(FormOr->RadioBLomberk); // the Word answers become reachable too
+    QStringList reached;
+    QWidget* widget = FormOr->EdN1;
+    do {
+        if ((widget->focusPolicy() & Qt::TabFocus) && widget->isVisible() && widget->isEnabled()) {
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+            ASSERT_TRUE(accessible);
+            const QString name = accessible->text(QAccessible::Name);
+            EXPECT_FALSE(name.trimmed().isEmpty()) << widget->objectName().toStdString();
+            reached << widget->objectName();
+        }
+        widget = widget->nextInFocusChain();
+    } while (widget != FormOr->EdN1);
+    EXPECT_TRUE(reached.contains("CheckBoxPriv") && reached.contains("RadioBno") &&
+                reached.contains("RadioBLomberk") && reached.contains("Button1"))
+        << reached.join(' ').toStdString();
+    // The tick box has no caption: its name says what ticking it does, in Italian and then English.
+    const QString tick = FormOr->CheckBoxPriv->accessibleName();
+    EXPECT_TRUE(tick.contains("codice") && tick.contains("code") &&
+                tick.indexOf("codice") < tick.indexOf(" - "))
+        << tick.toStdString();
     FormOr->SetLabMailText("Invalid character!");
     EXPECT_EQ(FormOr->LabMail->accessibleName(), QStringLiteral("Invalid character!"));
-    for (int picture = 2; picture <= 9; ++picture)
-        EXPECT_TRUE(FormOr->PictureBox(picture)->accessibleName().isEmpty());
+}
+
+TEST(CodeSpeech, SpellsEachCharacterWithItsCaseAndKind) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Kx7Pm3", "K maiuscola, x minuscola, 7 cifra, P maiuscola, m minuscola, 3 cifra. "
+                   "K capital letter, x small letter, 7 digit, P capital letter, m small letter, 3 digit."},
+        {"p7kx2d", "p minuscola, 7 cifra, k minuscola, x minuscola, 2 cifra, d minuscola. "
+                   "p small letter, 7 digit, k small letter, x small letter, 2 digit, d small letter."},
+        {"", ""},
+    };
+    for (const auto& [code, spelled] : cases)
+        EXPECT_EQ(SpelledCode(QLatin1String(code)), QLatin1String(spelled)) << code;
+}
+
+TEST_F(ScreenReader, HearsTheCodeOfThePictureShownAndOnlyWhileItIsShown) {
+    QStringList announced;
+    QObject::connect(FormOr->findChild<Announcer*>(), &Announcer::announced,
+                     [&announced](const QString& text) { announced << text; });
+    FillForm();
+    Click(FormOr->CheckBoxPriv);
+    ASSERT_GE(ChallengeIndex, FirstPicture);
+    const QString spelled = SpelledCode(QLatin1String(PictureCode(ChallengeIndex)));
+    EXPECT_EQ(FormOr->EdRis->accessibleDescription(), spelled);
+    EXPECT_EQ(FormOr->PictureBox(ChallengeIndex)->accessibleDescription(), spelled);
+    EXPECT_EQ(announced, QStringList{"Codice da copiare - Code to copy: " + spelled});
+    EXPECT_TRUE(FormOr->EdRis->hasFocus());
+    for (int picture = FirstPicture; picture <= LastPicture; ++picture) {
+        if (picture != ChallengeIndex) {
+            EXPECT_TRUE(FormOr->PictureBox(picture)->accessibleDescription().isEmpty());
+        }
+    }
+
+    // Hidden by a product change: nothing left to hear.
+    Click(FormOr->RadioBTiborne);
+    EXPECT_TRUE(FormOr->EdRis->accessibleDescription().isEmpty());
+    for (int picture = FirstPicture; picture <= LastPicture; ++picture)
+        EXPECT_TRUE(FormOr->PictureBox(picture)->accessibleDescription().isEmpty());
 }
 
 // ---- Errors that escape a handler -------------------------------------------------------------------
@@ -288,7 +343,10 @@ TEST_F(TabOrder, VisitsTheSelectedProductOnly) {
         QTest::keyClick(start, Qt::Key_Tab);
         return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
     };
-    EXPECT_EQ(tabFrom(FormOr->BitBCatalogo), "Button1"); // no product chosen yet
+    // No product chosen yet: the first product takes the focus, and nothing is chosen by that.
+    EXPECT_EQ(tabFrom(FormOr->BitBCatalogo), "RadioBKestola");
+    EXPECT_TRUE(FormOr->EdProdQRB->text().isEmpty());
+    EXPECT_EQ(tabFrom(FormOr->RadioBKestola), "Button1");
     Click(FormOr->RadioBVentaro);
     EXPECT_EQ(tabFrom(FormOr->BitBCatalogo), "RadioBVentaro");
     EXPECT_EQ(tabFrom(FormOr->RadioBVentaro), "Button1");
@@ -315,6 +373,25 @@ TEST_F(TabOrder, ReturnPressesTheFocusedPushButtonButNeverSendsFromAField) {
     FormOr->BitBCatalogo->setFocus();
     QTest::keyClick(FormOr->BitBCatalogo, Qt::Key_Return);
     EXPECT_TRUE(boxes.shown.isEmpty());
+}
+
+TEST_F(TabOrder, BeforeTheFirstChoiceArrowsMoveAlongTheListAndSpaceChooses) {
+    FormOr->BitBCatalogo->setFocus();
+    QTest::keyClick(FormOr->BitBCatalogo, Qt::Key_Tab);
+    ASSERT_TRUE(FormOr->RadioBKestola->hasFocus());
+    QTest::keyClick(FormOr->RadioBKestola, Qt::Key_Down);
+    QTest::keyClick(FormOr->RadioBPlumatto, Qt::Key_Down);
+    EXPECT_TRUE(FormOr->RadioBVentaro->hasFocus());
+    EXPECT_TRUE(FormOr->EdProdQRB->text().isEmpty()) << "moving along the list chooses nothing";
+    PaintRed(FormOr->Label1);
+    QTest::keyClick(FormOr->RadioBVentaro, Qt::Key_Space);
+    // The product's own handler ran, as for a click.
+    EXPECT_TRUE(FormOr->RadioBVentaro->isChecked());
+    EXPECT_EQ(FormOr->EdProdQRB->text(), QStringLiteral("KESTOLA-VENTARO"));
+    EXPECT_FALSE(IsRed(FormOr->Label1));
+    EXPECT_TRUE(FormOr->RadioBsi->isVisible());
+    // From now on only the chosen product takes the focus with Tab.
+    EXPECT_EQ(FormOr->RadioBKestola->focusPolicy() & Qt::TabFocus, 0);
 }
 
 TEST_F(TabOrder, LetsTheArrowKeysMoveTheProductChoice) {

@@ -6,6 +6,7 @@
 #include "PyFtpServer.h"
 
 #include "VendorConfig.h"
+#include "app/Announcer.h"
 #include "app/ApplicationTitle.h"
 #include "app/FormSet.h"
 #include "order/OrderRecord.h"
@@ -155,6 +156,7 @@ TEST_F(Submission, RefusesAnIncompleteFormWithoutWritingOrSending) {
         const char* message;
         bool codeEmptied;
         bool repetitionEmptied = false;
+        const char* heard = ""; // the fields named in the announcement, in Italian
     };
     const std::vector<Case> cases = {
         {"upper-case letter",
@@ -164,7 +166,9 @@ TEST_F(Submission, RefusesAnIncompleteFormWithoutWritingOrSending) {
          },
          {"LabMail2", "LabMail3", "Label13"},
          "Use lowercase!",
-         true},
+         true,
+         false,
+         "indirizzo e-mail, ripetizione dell'indirizzo e-mail, codice"},
         {"invalid address",
          [](Submission&) {
              FormOr->EdMail->setText("mario@xit");
@@ -172,8 +176,16 @@ TEST_F(Submission, RefusesAnIncompleteFormWithoutWritingOrSending) {
          },
          {"LabMail2", "Label13"},
          "Missing domain portion (.com,.net,etc)",
-         true},
-        {"name empty", [](Submission&) { FormOr->EdN1->clear(); }, {"LabEdN1"}, "", false},
+         true,
+         false,
+         "indirizzo e-mail, codice"},
+        {"name empty",
+         [](Submission&) { FormOr->EdN1->clear(); },
+         {"LabEdN1"},
+         "",
+         false,
+         false,
+         "nome e cognome"},
         {"address empty",
          [](Submission&) {
              FormOr->EdMail->clear();
@@ -181,28 +193,69 @@ TEST_F(Submission, RefusesAnIncompleteFormWithoutWritingOrSending) {
          },
          {"LabMail2", "LabMail3", "Label13"},
          "Data to small!",
-         true},
-        {"repetition empty", [](Submission&) { FormOr->EdMail2->clear(); }, {"LabMail3"}, "", false, true},
+         true,
+         false,
+         "indirizzo e-mail, ripetizione dell'indirizzo e-mail, codice"},
+        {"repetition empty",
+         [](Submission&) { FormOr->EdMail2->clear(); },
+         {"LabMail3"},
+         "",
+         false,
+         true,
+         "ripetizione dell'indirizzo e-mail"},
         {"repetition differing only in case (emptied at the press)",
          [](Submission&) { FormOr->EdMail2->setText("mario.Rossi@example.it"); },
          {"LabMail3"},
          "",
          false,
-         true},
-        {"no product", [](Submission&) { FormOr->EdProdQRB->clear(); }, {"Label6"}, "", false},
+         true,
+         "ripetizione dell'indirizzo e-mail"},
+        {"no product",
+         [](Submission&) { FormOr->EdProdQRB->clear(); },
+         {"Label6"},
+         "",
+         false,
+         false,
+         "scelta del prodotto"},
         {"Word question unanswered",
          [](Submission&) { FormOr->RadioBsi->setChecked(false); },
          {"LabelWord"},
          "",
-         false},
-        {"code not passed", [](Submission&) { FormOr->EdRis->setText("nope"); }, {"Label13"}, "", true},
+         false,
+         false,
+         "risposta su MS Word"},
+        {"code not passed",
+         [](Submission&) { FormOr->EdRis->setText("nope"); },
+         {"Label13"},
+         "",
+         true,
+         false,
+         "codice"},
+    };
+    // A red label's field, as a screen reader meets it.
+    const std::pair<const char*, const char*> labelledFields[] = {
+        {"LabEdN1", "EdN1"},     {"LabEdN1", "EdCgn1"},       {"LabMail2", "EdMail"},
+        {"LabMail3", "EdMail2"}, {"Label6", "RadioBKestola"}, {"LabelWord", "RadioBsi"},
+        {"Label13", "EdRis"},
     };
     for (const Case& c : cases) {
         TearDown();
         SetUp();
         FillWordOrder();
         c.spoil(*this);
+        QStringList announced;
+        QObject::connect(FormOr->findChild<Announcer*>(), &Announcer::announced,
+                         [&announced](const QString& text) { announced << text; });
         Click(FormOr->Button1);
+        ASSERT_EQ(announced.size(), 1) << c.what;
+        EXPECT_TRUE(
+            announced[0].startsWith(QStringLiteral("Da controllare: %1. Please check: ").arg(c.heard)))
+            << c.what << ": " << announced[0].toStdString();
+        for (const auto& [label, field] : labelledFields) {
+            const QString description = FormOr->findChild<QWidget*>(field)->accessibleDescription();
+            EXPECT_EQ(description.startsWith("Da controllare - Needs attention"), c.red.contains(label))
+                << c.what << ": " << field << " says \"" << description.toStdString() << "\"";
+        }
         EXPECT_EQ(RedLabels(), c.red) << c.what;
         EXPECT_EQ(FormOr->LabMail->text(), QLatin1String(c.message)) << c.what;
         EXPECT_EQ(FormOr->EdRis->text().isEmpty(), c.codeEmptied) << c.what;
