@@ -76,23 +76,30 @@ constexpr std::array<CodeStyle, 8> CodeStyles = {{
     {220, "DejaVu Serif", 0.06},
 }};
 
-void DrawSpeckles(QImage& image, Dice& dice, int hue, int count) {
+// Speckles of one design pixel each, which at a larger scale cover scale x scale image pixels.
+void DrawSpeckles(QImage& image, Dice& dice, int hue, int count, int scale) {
     for (int i = 0; i < count; ++i) {
-        const int x = dice.below(image.width());
-        const int y = dice.below(image.height());
-        image.setPixelColor(x, y, QColor::fromHsv(hue, 40 + dice.below(60), 200 + dice.below(50)));
+        const int x = dice.below(image.width() / scale);
+        const int y = dice.below(image.height() / scale);
+        const QColor colour = QColor::fromHsv(hue, 40 + dice.below(60), 200 + dice.below(50));
+        for (int dy = 0; dy < scale; ++dy)
+            for (int dx = 0; dx < scale; ++dx)
+                image.setPixelColor(x * scale + dx, y * scale + dy, colour);
     }
 }
 
-QImage CodePicture(int picture) {
+// The picture at its designed size (scale 1) or drawn afresh at a multiple of it for screens with more
+// pixels per point, where Qt picks the "@2x" file: the same drawing, not an enlarged copy.
+QImage CodePicture(int picture, int scale) {
     const QByteArray code(PictureCode(picture));
     const CodeStyle& style = CodeStyles.at(static_cast<std::size_t>(picture - FirstPicture));
     Dice dice(0x5eed0000u + static_cast<std::uint32_t>(picture) * 7919u);
 
-    QImage image(CodeWidth, CodeHeight, QImage::Format_RGB32);
+    QImage image(CodeWidth * scale, CodeHeight * scale, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(scale, scale);
 
     // Faint background strokes: texture, well below the lettering in contrast.
     for (int i = 0; i < 3; ++i) {
@@ -150,7 +157,7 @@ QImage CodePicture(int picture) {
     p.drawPath(placed);
     p.end();
 
-    DrawSpeckles(image, dice, style.hue, 90);
+    DrawSpeckles(image, dice, style.hue, 90, scale);
     return image;
 }
 
@@ -471,9 +478,12 @@ int main(int argc, char** argv) {
     }
 
     bool ok = true;
-    for (int picture = FirstPicture; picture <= LastPicture; ++picture)
-        ok &=
-            SaveJpeg(CodePicture(picture), out.filePath(QStringLiteral("pictures/code%1.jpg").arg(picture)));
+    for (int picture = FirstPicture; picture <= LastPicture; ++picture) {
+        ok &= SaveJpeg(CodePicture(picture, 1),
+                       out.filePath(QStringLiteral("pictures/code%1.jpg").arg(picture)));
+        ok &= SaveJpeg(CodePicture(picture, 2),
+                       out.filePath(QStringLiteral("pictures/code%1@2x.jpg").arg(picture)));
+    }
     ok &= SaveJpeg(Logo(), out.filePath(QStringLiteral("pictures/logo.jpg")));
     ok &= WriteFile(out.filePath(QStringLiteral("icons/MAINICON.ico")), IconFile(IconPicture()));
     return ok ? 0 : 1;
