@@ -393,15 +393,18 @@ void FtpClient::Disconnect() {
         while (m_reader.hasReply())
             m_reader.takeReply();
         sendLine(QStringLiteral("QUIT"));
-        // QUIT is answered by 221 or a refusal; a positive reply of another code that slipped in
-        // between still belongs to an earlier command.
-        const auto anotherReplyMayCome = [this] {
-            pullControlBytes();
-            return m_reader.hasReply() || !controlGone();
-        };
-        do
-            reply = readReply();
-        while (reply.code() != 221 && InRange(reply.code(), 100, 399) && anotherReplyMayCome());
+        reply = readReply();
+        // QUIT is answered by 221 or a refusal. A positive reply of another code that slipped in between
+        // belongs to an earlier command: QUIT's own may still follow, or the server just closes.
+        while (reply.code() != 221 && InRange(reply.code(), 100, 399)) {
+            const bool more = m_waiter.waitUntil(m_timeouts.replyMs, [this] {
+                pullControlBytes();
+                return m_reader.hasReply() || controlGone();
+            });
+            if (!more || !m_reader.hasReply())
+                break;
+            reply = m_reader.takeReply();
+        }
     } catch (...) {
         failure = std::current_exception();
     }

@@ -536,6 +536,69 @@ TEST_F(ScriptedClientTest, DisconnectSendsQuitOnlyWhenConnectedAndJudgesItsReply
     EXPECT_EQ(log.events, (QStringList{"Disconnect"}));
 }
 
+// The edges of every range of reply codes that refuses: the first and the last code of the range and
+// the codes just outside it, and for the commands that report it, the edges of "not supported".
+TEST(ReplyCodeRanges, RefuseExactlyWithinTheirBounds) {
+    struct Range {
+        QByteArray verb; // "greeting" and "final" (the reply after the data) are replies to no command
+        int first;
+        int last;
+        int unsupportedKind; // -1: the command never reports "not supported"
+    };
+    const Range ranges[] = {
+        {"greeting", 400, 599, -1},      {"USER", 401, 599, -1},           {"PASS", 401, 599, -1},
+        {"CWD", 400, 599, cmdChangeDir}, {"TYPE", 400, 599, cmdDoCommand}, {"ALLO", 400, 599, cmdDoCommand},
+        {"PORT", 301, 599, -1},          {"APPE", 301, 599, cmdAppend},    {"final", 400, 599, -1},
+        {"QUIT", 301, 599, -1},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString localFile = dir.filePath("xLomberkAcq.txt");
+    WriteFile(localFile, OrderBytes);
+    for (const Range& range : ranges) {
+        std::vector<int> codes = {range.first - 1, range.first, range.last, range.last + 1};
+        if (range.unsupportedKind >= 0)
+            codes.insert(codes.end(), {499, 500, 502, 503});
+        for (const int code : codes) {
+            const std::string what = range.verb.toStdString() + " " + std::to_string(code);
+            ScriptedFtpServer server;
+            FtpClient client;
+            NotificationLog log;
+            OrderRun order;
+            PrepareClient(client, server.port());
+            log.attach(client);
+            order.localFile = localFile;
+            order.install(client, log);
+            const QByteArray text = QByteArray::number(code) + " Boundary";
+            if (range.verb == "greeting")
+                server.greeting = text + "\r\n";
+            else if (range.verb == "final")
+                server.finalReply = text + "\r\n";
+            else
+                server.answers[range.verb] = {text + "\r\n", range.verb == "QUIT"};
+
+            QString raisedText;
+            const Raised raised = Classify(Outcome([&] {
+                                               client.Connect();
+                                               client.Disconnect();
+                                           }),
+                                           &raisedText);
+            const bool refused = code >= range.first && code <= range.last;
+            EXPECT_EQ(std::string(RaisedName(raised)),
+                      RaisedName(refused ? Raised::FtpError : Raised::Nothing))
+                << what << ": " << raisedText.toStdString();
+            if (refused) {
+                EXPECT_EQ(raisedText, QString::fromLatin1(text)) << what;
+            }
+            const bool unsupported = range.unsupportedKind >= 0 && code >= 500 && code <= 502;
+            EXPECT_EQ(log.events.contains(QStringLiteral("Unsupported %1").arg(range.unsupportedKind)),
+                      unsupported)
+                << what << ": " << log.events.join(", ").toStdString();
+            EXPECT_FALSE(client.Connected()) << what;
+        }
+    }
+}
+
 TEST_F(ScriptedClientTest, QuitGoesOutAndIsJudgedByItsOwnReplyBehindAStrayOne) {
     const struct {
         const char* what;

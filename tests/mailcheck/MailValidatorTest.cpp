@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -67,6 +68,9 @@ std::vector<MailCase> MailCases() {
         {"label starts with hyphen", Mail("abc", "-de.zz"), 5},
         {"label ends with hyphen", Mail("abc", "de-.zz"), 5},
         {"hyphen inside label", Mail("abc", "d-e.zz"), Untouched},
+        {"middle label ends with hyphen", Mail("abc", "de.f-.zz"), 5},
+        {"middle label starts with hyphen", Mail("abc", "de.-f.zz"), 5},
+        {"middle label with inner hyphen", Mail("abc", "de.f-g.zz"), Untouched},
         {"last label starts with hyphen", Mail("abc", "de.-zz"), Untouched},
         {"last label ends with hyphen", Mail("abc", "de.zz-"), Untouched},
         {"last label one character", Mail("abc", "de.z"), 9},
@@ -119,8 +123,20 @@ TEST(MailValidator, ErrorTexts) {
         std::int32_t code;
         const char* text;
     } cases[] = {
-        {0, "Unknown error occured!"}, {1, "Missing @ symbol!"},    {10, "To many @ symbols!"},
-        {-1, "Invalid error code!"},   {11, "Invalid error code!"},
+        {0, "Unknown error occured!"},
+        {1, "Missing @ symbol!"},
+        {2, "Data to small!"},
+        {3, "User name to long!"},
+        {4, "Domain name to long!"},
+        {5, "Invalid character!"},
+        {6, "Missing user name!"},
+        {7, "Missing domain name!"},
+        {8, "Missing domain portion (.com,.net,etc)"},
+        {9, "Invalid general domain!"},
+        {10, "To many @ symbols!"},
+        {-1, "Invalid error code!"},
+        {11, "Invalid error code!"},
+        {INT32_MIN, "Invalid error code!"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MailErrorText(c.code), c.text) << "code " << c.code;

@@ -2,12 +2,18 @@
 // and the two e-mail checks that the tick runs.
 #include "ProgramFixture.h"
 
+#include "app/Announcer.h"
+#include "order/CodeSpeech.h"
+
 #include "mailcheck/UnVerMail.h"
 #include "order/Challenge.h"
 #include "order/ChallengeCodes.h"
 #include "order/URedAzo.h"
 
 #include <QTest>
+
+#include <map>
+#include <string>
 
 namespace {
 
@@ -167,11 +173,28 @@ TEST_F(TickBox, ReexaminesTheFormAndShowsAPictureOnlyWhenItIsComplete) {
          false},
         {"complete", [](ProgramTest& t) { t.FillForm(); }, {}, "", true, false, false},
     };
+    // What a screen reader hears at the tick: the fields that need attention, or the code shown.
+    const std::map<std::string, QString> heard = {
+        {"surname missing", "Da controllare: nome e cognome. Please check: name and surname."},
+        {"two different addresses",
+         "Da controllare: ripetizione dell'indirizzo e-mail. Please check: repeated e-mail address."},
+        {"empty address",
+         "Da controllare: indirizzo e-mail, ripetizione dell'indirizzo e-mail. Please check: "
+         "e-mail address, repeated e-mail address."},
+        {"no product", "Da controllare: scelta del prodotto. Please check: choice of product."},
+    };
     for (const Case& c : cases) {
         TearDown();
         SetUp();
         c.fill(*this);
+        QStringList announced;
+        QObject::connect(FormOr->findChild<Announcer*>(), &Announcer::announced,
+                         [&announced](const QString& text) { announced << text; });
         Click(FormOr->CheckBoxPriv);
+        const QString expected = c.picture ? "Codice da copiare - Code to copy: " +
+                                                 SpelledCode(QLatin1String(PictureCode(ChallengeIndex)))
+                                           : heard.at(c.what);
+        EXPECT_EQ(announced, QStringList{expected}) << c.what;
         EXPECT_EQ(RedLabels(), c.red) << c.what;
         EXPECT_EQ(FormOr->LabMail->text(), QLatin1String(c.message)) << c.what;
         int shown = 0;

@@ -61,6 +61,73 @@ TEST_F(OrderFormStart, ShowsARealVendorsLineWhole) {
     EXPECT_EQ(line->pos(), QPoint(86, 482));
 }
 
+TEST_F(OrderFormStart, ActivationWorkRunsOnceOnly) {
+    // Another window takes the activation and gives it back, as every box does.
+    FormOr->SetLabMailText("Data to small!");
+    FormOr->EdMail->setFocus();
+    FormOr->resize(600, 600);
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    FormOr->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(FormOr));
+    EXPECT_EQ(FormOr->LabMail->text(), QStringLiteral("Data to small!"));
+    EXPECT_TRUE(FormOr->EdMail->hasFocus());
+    EXPECT_EQ(FormOr->size(), QSize(600, 600));
+}
+
+TEST_F(OrderFormStart, NoEditChoiceOrUntickResetsTheOrderState) {
+    const std::pair<const char*, std::function<void()>> events[] = {
+        {"a product chosen",
+         [] {
+             ProgramTest::Click(FormOr->RadioBLomberk);
+         }},
+        {"another product chosen",
+         [] {
+             ProgramTest::Click(FormOr->RadioBTiborne);
+         }},
+        {"a Word answer ticked",
+         [] {
+             ProgramTest::Click(FormOr->RadioBno);
+         }},
+        {"the name typed",
+         [] {
+             ProgramTest::Type(FormOr->EdN1, "x");
+         }},
+        {"the surname typed",
+         [] {
+             ProgramTest::Type(FormOr->EdCgn1, "x");
+         }},
+        {"the address typed",
+         [] {
+             ProgramTest::Type(FormOr->EdMail, "x");
+         }},
+        {"the repetition typed",
+         [] {
+             ProgramTest::Type(FormOr->EdMail2, "x");
+         }},
+        {"the tick box unticked",
+         [] {
+             FormOr->CheckBoxPriv->setChecked(false);
+         }},
+    };
+    Click(FormOr->RadioBLomberk);
+    FormOr->CheckBoxPriv->blockSignals(true);
+    FormOr->CheckBoxPriv->setChecked(true);
+    FormOr->CheckBoxPriv->blockSignals(false);
+    for (const auto& [what, event] : events) {
+        MailValid = true;
+        MailHasUpper = true;
+        WordAnswerMissing = true;
+        ChallengePassed = true;
+        ChallengeIndex = 7;
+        event();
+        EXPECT_TRUE(MailValid && MailHasUpper && WordAnswerMissing && ChallengePassed) << what;
+        EXPECT_EQ(ChallengeIndex, 7) << what;
+    }
+}
+
 TEST(ApplicationTitle, KeepsTheFirstCharacterAndLowersTheRest) {
     const std::pair<const char*, const char*> cases[] = {
         {"/opt/shop/PrRedAzo", "Prredazo"},

@@ -148,6 +148,43 @@ TEST_F(Submission, DeliversTheRecordThanksTheCustomerAndCloses) {
     EXPECT_EQ(RemoteFile(), record + ExpectedRecord("Rossi", "PLUMATTO-TORVANE-(italiano)"));
 }
 
+TEST_F(Submission, TheCustomerIsThankedOnlyOnceTheOrderIsOnTheServerAndTheInstructionsComeAfter) {
+    // What the customer sees, in order, against what is on disk and on the server at that moment.
+    FillWordOrder();
+    const QByteArray record = ExpectedRecord("Rossi", "KESTOLA-Lettore-vocale-della-lingua-italiana_SI_Word");
+    QStringList seen;
+    boxes.onShow = [&](const BoxRequest& box) {
+        const QString first = box.text.section(QStringLiteral("\r\n"), 0, 0).trimmed();
+        if (first.startsWith(QLatin1String("by"))) {
+            // Thanked: the record is on the server, the local file still holds it, the form is open.
+            EXPECT_EQ(RemoteFile(), record);
+            EXPECT_EQ(LocalFile(), record);
+            EXPECT_TRUE(FormFTP && FormFTP->NMFTP1->Connected()) << "disconnected before the thanks";
+            EXPECT_TRUE(process.sleeps.isEmpty());
+        } else {
+            // The last box: the instructions are written, the transfer form is gone, the pause is over.
+            EXPECT_EQ(LocalFile(), InstructionsText());
+            EXPECT_EQ(FormFTP, nullptr);
+            EXPECT_EQ(process.sleeps, QList<int>{1000});
+        }
+        seen << first;
+        return box.buttons == BoxButtons::YesNo ? BoxAnswer::Yes : BoxAnswer::Ok;
+    };
+    Click(FormOr->Button1);
+    EXPECT_EQ(seen, (QStringList{"by \"QRB SOFTWARE\"", "The data have been sent successfully."}));
+}
+
+TEST_F(Submission, KeepsTheAddressOfAnEarlierPressWhenALaterLookupFails) {
+    FillWordOrder();
+    FormOr->EdN1->clear(); // the first press is refused, but it looks up the address
+    Click(FormOr->Button1);
+    ASSERT_FALSE(RedLabels().isEmpty());
+    machine.address = std::nullopt;
+    FormOr->EdN1->setText("Mario"); // the passed code stays passed
+    Click(FormOr->Button1);
+    EXPECT_EQ(RemoteFile(), ExpectedRecord("Rossi", "KESTOLA-Lettore-vocale-della-lingua-italiana_SI_Word"));
+}
+
 TEST_F(Submission, RefusesAnIncompleteFormWithoutWritingOrSending) {
     struct Case {
         const char* what;
@@ -195,6 +232,13 @@ TEST_F(Submission, RefusesAnIncompleteFormWithoutWritingOrSending) {
          "Data to small!",
          true,
          false,
+         "indirizzo e-mail, ripetizione dell'indirizzo e-mail, codice"},
+        {"address alone empty (the repetition is emptied at the press)",
+         [](Submission&) { FormOr->EdMail->clear(); },
+         {"LabMail2", "LabMail3", "Label13"},
+         "Data to small!",
+         true,
+         true,
          "indirizzo e-mail, ripetizione dell'indirizzo e-mail, codice"},
         {"repetition empty",
          [](Submission&) { FormOr->EdMail2->clear(); },

@@ -6,7 +6,9 @@
 
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -57,6 +59,22 @@ TEST(HwProfileIdFrom, TheThirtySixCharactersBetweenTheBraces) {
     EXPECT_EQ(HwProfileIdFrom(""), "");
 }
 
+bool HostNameIsInHostsFile() {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0)
+        return false;
+    std::ifstream hosts("/etc/hosts");
+    for (std::string line; std::getline(hosts, line);) {
+        std::istringstream fields(line.substr(0, line.find('#')));
+        std::string field;
+        fields >> field; // the address
+        while (fields >> field)
+            if (field == name)
+                return true;
+    }
+    return false;
+}
+
 TEST(SystemMachineFacts, AnswersOfThisMachine) {
     const MachineFacts& facts = CurrentMachineFacts();
 
@@ -68,9 +86,12 @@ TEST(SystemMachineFacts, AnswersOfThisMachine) {
     EXPECT_EQ(first.label, second.label);
     EXPECT_TRUE(std::regex_match(VolumeSerialTextFrom(VolumeInfoLine(first)), std::regex("[0-9A-F]{8}")));
 
-    if (const auto address = facts.LocalIPv4()) {
-        in_addr parsed{};
-        EXPECT_EQ(inet_pton(AF_INET, address->c_str(), &parsed), 1) << *address;
+    // Only a name that /etc/hosts answers is looked up: a test may not ask a name server.
+    if (HostNameIsInHostsFile()) {
+        if (const auto address = facts.LocalIPv4()) {
+            in_addr parsed{};
+            EXPECT_EQ(inet_pton(AF_INET, address->c_str(), &parsed), 1) << *address;
+        }
     }
 
     std::string machineId;
