@@ -22,12 +22,21 @@ void* operator new(std::size_t size) {
         return p;
     throw std::bad_alloc();
 }
+// The replacement new above takes its memory from malloc, so free is the matching release; GCC cannot
+// see that once the standard library's inline allocators are involved.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void operator delete(void* p) noexcept {
     std::free(p);
 }
 void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 namespace {
 

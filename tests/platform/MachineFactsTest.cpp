@@ -2,13 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
+#ifdef _WIN32
+#include <winsock2.h>
+#else
 #include <unistd.h>
+#endif
 
 using namespace platform;
 
@@ -60,6 +62,9 @@ TEST(HwProfileIdFrom, TheThirtySixCharactersBetweenTheBraces) {
 }
 
 bool HostNameIsInHostsFile() {
+#ifdef _WIN32
+    return true; // Windows Sockets answer for this computer's own name without asking a name server
+#else
     char name[256] = {};
     if (gethostname(name, sizeof name - 1) != 0)
         return false;
@@ -73,6 +78,7 @@ bool HostNameIsInHostsFile() {
                 return true;
     }
     return false;
+#endif
 }
 
 TEST(SystemMachineFacts, AnswersOfThisMachine) {
@@ -89,26 +95,31 @@ TEST(SystemMachineFacts, AnswersOfThisMachine) {
     // Only a name that /etc/hosts answers is looked up: a test may not ask a name server.
     if (HostNameIsInHostsFile()) {
         if (const auto address = facts.LocalIPv4()) {
-            in_addr parsed{};
-            EXPECT_EQ(inet_pton(AF_INET, address->c_str(), &parsed), 1) << *address;
+            EXPECT_TRUE(std::regex_match(*address, std::regex(R"((\d{1,3}\.){3}\d{1,3})"))) << *address;
         }
     }
 
+    const auto guid = facts.HardwareProfileGuid();
+    const std::regex braced(R"(\{[0-9a-fA-F]{8}(-[0-9a-fA-F]{4}){3}-[0-9a-fA-F]{12}\})");
+#ifdef _WIN32
+    ASSERT_TRUE(guid.has_value());
+    EXPECT_TRUE(std::regex_match(*guid, braced)) << *guid;
+    EXPECT_EQ(HwProfileIdFrom(*guid).size(), 36u);
+}
+#else
     std::string machineId;
     std::ifstream("/etc/machine-id") >> machineId;
-    const auto guid = facts.HardwareProfileGuid();
     if (machineId.size() != 32) {
         GTEST_SKIP() << "this machine has no usable /etc/machine-id";
     }
     ASSERT_TRUE(guid.has_value());
-    EXPECT_TRUE(
-        std::regex_match(*guid, std::regex(R"(\{[0-9a-fA-F]{8}(-[0-9a-fA-F]{4}){3}-[0-9a-fA-F]{12}\})")))
-        << *guid;
+    EXPECT_TRUE(std::regex_match(*guid, braced)) << *guid;
     std::string id = HwProfileIdFrom(*guid);
     EXPECT_EQ(id.size(), 36u);
     std::erase(id, '-');
     EXPECT_EQ(id, machineId);
 }
+#endif
 
 namespace {
 

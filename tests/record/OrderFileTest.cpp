@@ -8,14 +8,16 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <csignal>
 #include <cstring>
+#ifdef __linux__
+#include <csignal>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <exception>
 #include <functional>
@@ -157,6 +159,21 @@ TEST(OrderFile, InstructionsMatchTheGoldenFile) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("xLomberkAcq.txt")});
 }
 
+TEST(OrderFileErrors, ParentIsARegularFile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WriteRaw(dir.filePath(QStringLiteral("plain")), "not a folder");
+    const QString path = dir.filePath(QStringLiteral("plain/xLomberkAcq.txt"));
+    EXPECT_EQ(MessageIf<EFCreateError>(Thrown([&] { WriteOrderFile(path, GoldenRecord()); })),
+              "Cannot create file " + path.toStdString());
+    EXPECT_EQ(MessageIf<EFCreateError>(Thrown([&] { WriteInstructionsFile(path); })),
+              "Cannot create file " + path.toStdString());
+    EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("plain"))), QByteArray("not a folder"));
+}
+
+// Folder attributes and file-size limits are the Linux system's own means of making a write fail.
+#ifdef __linux__
+
 namespace {
 
 // A directory in which no file can be created, also for root: the immutable attribute where the file
@@ -212,18 +229,6 @@ private:
 
 } // namespace
 
-TEST(OrderFileErrors, ParentIsARegularFile) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    WriteRaw(dir.filePath(QStringLiteral("plain")), "not a folder");
-    const QString path = dir.filePath(QStringLiteral("plain/xLomberkAcq.txt"));
-    EXPECT_EQ(MessageIf<EFCreateError>(Thrown([&] { WriteOrderFile(path, GoldenRecord()); })),
-              "Cannot create file " + path.toStdString());
-    EXPECT_EQ(MessageIf<EFCreateError>(Thrown([&] { WriteInstructionsFile(path); })),
-              "Cannot create file " + path.toStdString());
-    EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("plain"))), QByteArray("not a folder"));
-}
-
 TEST(OrderFileErrors, AFolderWhereNoFileMayBeCreatedGetsTheOldFileRewrittenInPlace) {
     QTemporaryDir withFile;
     QTemporaryDir empty;
@@ -273,3 +278,5 @@ TEST(OrderFileErrors, FailedWriteLeavesTheOldFileUntouched) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("xLomberkAcq.txt")})
         << "no temporary file may stay behind";
 }
+
+#endif // __linux__
