@@ -1,0 +1,90 @@
+; The Windows installer of the order program: the one program file, a Start-menu entry and an
+; uninstaller. Made by tools/build-windows with Debian's makensis:
+;   makensis -DEXE=<PrRedAzo.exe> -DICON=<MAINICON.ico> -DVERSION=<x.y> -DOUTFILE=<setup.exe> this file
+;
+; It installs for the current user only, so it needs no administrator. The program writes its order file
+; into its working folder, so the Start-menu entry starts it in the user's Documents folder, where the
+; customer finds the delivery instructions afterwards.
+
+Unicode true
+SetCompressor /SOLID lzma
+
+!include "MUI2.nsh"
+!include "WinVer.nsh"
+!include "x64.nsh"
+
+!define PRODUCT "KESTOLA - Modulo d'ordine"
+!define PUBLISHER "QRB SOFTWARE"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\PrRedAzo"
+
+Name "${PRODUCT}"
+OutFile "${OUTFILE}"
+InstallDir "$LOCALAPPDATA\Programs\PrRedAzo"
+InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
+RequestExecutionLevel user
+ShowInstDetails show
+
+VIProductVersion "${VERSION}.0.0"
+VIAddVersionKey /LANG=0 "ProductName" "${PRODUCT}"
+VIAddVersionKey /LANG=0 "CompanyName" "${PUBLISHER}"
+VIAddVersionKey /LANG=0 "FileDescription" "${PRODUCT} - installer"
+VIAddVersionKey /LANG=0 "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=0 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=0 "LegalCopyright" "QRB SOFTWARE"
+
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_FUNCTION RunProgram
+
+!insertmacro MUI_PAGE_WELCOME
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+
+!insertmacro MUI_LANGUAGE "Italian"
+!insertmacro MUI_LANGUAGE "English"
+
+Function .onInit
+    ; The program is built with Qt 6, which runs on 64-bit Windows 10 and later.
+    ${IfNot} ${RunningX64}
+    ${OrIfNot} ${AtLeastWin10}
+        MessageBox MB_OK|MB_ICONSTOP "Serve Windows 10 o successivo a 64 bit.$\r$\nWindows 10 or later, 64-bit, is needed."
+        Abort
+    ${EndIf}
+FunctionEnd
+
+Function RunProgram
+    SetOutPath "$DOCUMENTS"
+    Exec '"$INSTDIR\PrRedAzo.exe"'
+FunctionEnd
+
+Section "PrRedAzo"
+    SetOutPath "$INSTDIR"
+    File "/oname=PrRedAzo.exe" "${EXE}"
+    WriteUninstaller "$INSTDIR\Uninstall.exe"
+
+    ; The working folder of the shortcut is the folder current when it is made.
+    SetOutPath "$DOCUMENTS"
+    CreateShortCut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\PrRedAzo.exe" "" "$INSTDIR\PrRedAzo.exe" 0
+
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\PrRedAzo.exe"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'
+    WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
+    WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+SectionEnd
+
+Section "Uninstall"
+    ; The customer's order file in Documents is the customer's: it stays.
+    Delete "$SMPROGRAMS\${PRODUCT}.lnk"
+    Delete "$INSTDIR\PrRedAzo.exe"
+    Delete "$INSTDIR\Uninstall.exe"
+    RMDir "$INSTDIR"
+    DeleteRegKey HKCU "${UNINSTALL_KEY}"
+SectionEnd
