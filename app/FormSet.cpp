@@ -4,6 +4,7 @@
 #include "order/URedAzo.h"
 #include "transfer/UnFTP.h"
 
+#include <QApplication>
 #include <QFont>
 
 void CreateForms() {
@@ -36,4 +37,12 @@ void InstallFontSubstitutes() {
                                {QStringLiteral("Liberation Sans Narrow"), QStringLiteral("Liberation Sans"),
                                 QStringLiteral("DejaVu Sans Condensed")});
     QFont::insertSubstitutions(QStringLiteral("Verdana"), {QStringLiteral("DejaVu Sans")});
+    // The stand-ins for the old sans-serif faces run about five per cent wider; narrowing them keeps every
+    // caption inside its designed place. The narrowing is the natural font of the forms' classes, so each
+    // font of a form description takes it as the form is built: every face is looked up once, narrowed,
+    // instead of once as described and again when a narrower font is laid over the finished form.
+    QFont narrower = QApplication::font();
+    narrower.setStretch(95);
+    for (const char* form : {"TFormOr", "TFormFTP", "TForVerMail"})
+        QApplication::setFont(narrower, form);
 }

@@ -10,5 +10,6 @@ void DestroyForms();
 // run several programs in one process.
 void ResetProgramState();
 
-// Fonts of the form descriptions that this system may lack, mapped to installed look-alikes.
+// Fonts of the form descriptions that this system may lack, mapped to installed look-alikes, and the
+// narrowing of the forms' fonts. Called once, before the forms are created.
 void InstallFontSubstitutes();

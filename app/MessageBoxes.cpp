@@ -42,6 +42,11 @@ public:
         QMessageBox& box = *owned;
         box.setWindowTitle(request.caption);
         box.setTextFormat(Qt::PlainText);
+        // Text that the mouse can select is held in a text document, which Qt lays out anew, line by line,
+        // every time the box measures itself while it settles its size: some sixty times for the thank-you
+        // box. A plain caption is measured in one pass and looks the same; a Windows box offers no
+        // selection either.
+        box.setTextInteractionFlags(Qt::NoTextInteraction);
         // The texts carry CR LF between lines; the label wants plain line feeds.
         QString shown = request.text;
         shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));

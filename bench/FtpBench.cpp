@@ -1,7 +1,17 @@
-// Appends to a local pyftpdlib with our client and with curl, and measures what our client costs while
-// it waits on a server that never answers. Prints figures; asserts nothing.
+// One order's FTP exchange, ours against libcurl in the same process, on the same local pyftpdlib server
+// (tools/ftp_server.py on 127.0.0.1), appending the same local file to the same remote path. The two run
+// alternately; medians of wall time and of process CPU, and their ratios, are printed. Then a large file
+// the same way (throughput and peak resident memory), and the CPU our client spends while it waits on a
+// server that never answers. Prints figures; asserts nothing.
 //
-// ftp_bench [--small-runs N] [--large-mib N]
+// ftp_bench [--small-rounds N] [--large-rounds N] [--large-mib N] [--callgrind]
+//   --callgrind  instead counts the instructions of one 1 KiB exchange of each (after a warm-up one) by
+//                running this program under valgrind --tool=callgrind, collecting only that exchange.
+//
+// Our client does the program's exchange: USER, PASS, CWD with an empty argument, TYPE L 8, ALLO, PORT,
+// APPE, QUIT. libcurl (easy interface, one handle per exchange, active mode through CURLOPT_FTPPORT,
+// PORT rather than EPRT, no CWD) sends its own set: USER, PASS, PWD, PORT, TYPE I, APPE, QUIT.
+#include "BenchFigures.h"
 #include "PyFtpServer.h"
 
 #include "ftp/FtpClient.h"
@@ -14,38 +24,49 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QUrl>
 
-#include <sys/resource.h>
+#include <curl/curl.h>
+#include <valgrind/callgrind.h>
 
-#include <algorithm>
+#include <ctime>
+
 #include <cstdio>
 #include <exception>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
 
 const QString User = QStringLiteral("1234567@localhost");
 const QString Password = QStringLiteral("demo2026");
+const QString RemoteOrders = QStringLiteral("localhost/xLomberkAcq.txt");
+const QString RemoteLarge = QStringLiteral("localhost/large.bin");
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+double ProcessCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec + now.tv_nsec / 1e9;
 }
 
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+// A line of /proc/self/status in KiB: VmHWM, the peak resident memory since the last ResetPeakResident(),
+// or VmRSS, the resident memory now.
+long StatusKiB(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(status, line)) {
+        if (line.rfind(key, 0) == 0)
+            return std::stol(line.substr(key.size()));
+    }
+    return -1;
 }
 
-long PeakResidentKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+void ResetPeakResident() {
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 bool WriteFile(const QString& path, qint64 size) {
@@ -60,8 +81,21 @@ bool WriteFile(const QString& path, qint64 size) {
     return file.error() == QFileDevice::NoError;
 }
 
-// One order as the program sends it; returns the seconds from connect to the end of the disconnect.
-double OursOnce(quint16 port, const QString& local, const QString& remote) {
+struct Cost {
+    double wallSeconds = 0;
+    double cpuSeconds = 0;
+};
+
+Cost Timed(const std::function<void()>& exchange) {
+    QElapsedTimer timer;
+    const double cpuBefore = ProcessCpuSeconds();
+    timer.start();
+    exchange();
+    return {timer.nsecsElapsed() / 1e9, ProcessCpuSeconds() - cpuBefore};
+}
+
+// One order as the program sends it, from the connect to the end of the disconnect.
+void OursOnce(quint16 port, const QString& local, const QString& remote) {
     FtpClient client;
     client.Host = QStringLiteral("127.0.0.1");
     client.Port = port;
@@ -73,75 +107,99 @@ double OursOnce(quint16 port, const QString& local, const QString& remote) {
         client.Allocate(LocalFileSize(local));
         client.UploadAppend(local, remote);
     };
-    QElapsedTimer timer;
-    timer.start();
     client.Connect();
     client.Disconnect();
-    return timer.nsecsElapsed() / 1e9;
 }
 
-double CurlOnce(quint16 port, const QString& local, const QString& remote) {
-    QProcess curl;
-    const QString url = QStringLiteral("ftp://%1:%2@127.0.0.1:%3/%4")
-                            .arg(QString(QUrl::toPercentEncoding(User)), Password)
-                            .arg(port)
-                            .arg(remote);
-    QElapsedTimer timer;
-    timer.start();
-    curl.start(QStringLiteral("curl"), {"-sS", "--ftp-port", "127.0.0.1", "-T", local, "--append", url});
-    if (!curl.waitForFinished(600000) || curl.exitCode() != 0)
-        throw std::runtime_error("curl failed: " + curl.readAllStandardError().toStdString());
-    return timer.nsecsElapsed() / 1e9;
+// The same append with libcurl's easy interface; the cleanup sends QUIT and reads its reply.
+void CurlOnce(quint16 port, const QString& local, const QString& remote) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
+        std::fopen(QFile::encodeName(local).constData(), "rb"), &std::fclose);
+    if (!file)
+        throw std::runtime_error("cannot open " + local.toStdString());
+    const std::string url = QStringLiteral("ftp://127.0.0.1:%1/%2").arg(port).arg(remote).toStdString();
+    const std::string user = User.toStdString();
+    const std::string password = Password.toStdString();
+    CURL* curl = curl_easy_init();
+    if (!curl)
+        throw std::runtime_error("curl_easy_init failed");
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_USERNAME, user.c_str());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, password.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(curl, CURLOPT_APPEND, 1L);
+    curl_easy_setopt(curl, CURLOPT_FTPPORT, "127.0.0.1");
+    curl_easy_setopt(curl, CURLOPT_FTP_USE_EPRT, 0L);
+    curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
+    curl_easy_setopt(curl, CURLOPT_READDATA, file.get());
+    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(QFileInfo(local).size()));
+    const CURLcode result = curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
+    if (result != CURLE_OK)
+        throw std::runtime_error(std::string("libcurl: ") + curl_easy_strerror(result));
 }
 
 qint64 RemoteSize(const PyFtpServer& server, const QString& remote) {
     return QFileInfo(server.pathOf(remote)).size();
 }
 
-void Compare(const char* what, double ours, double curls) {
-    std::printf("%-34s ours %9.2f ms   curl %9.2f ms   ours/curl %.2f\n", what, ours * 1000, curls * 1000,
-                ours / curls);
+void SmallExchanges(const PyFtpServer& server, const QString& small, int rounds) {
+    // One unmeasured exchange each: the first lookup thread, the first TLS-free libcurl set-up, the caches.
+    OursOnce(server.port(), small, RemoteOrders);
+    CurlOnce(server.port(), small, RemoteOrders);
+    std::vector<double> oursWall, oursCpu, curlWall, curlCpu;
+    for (int round = 0; round < rounds; ++round) {
+        const Cost ours = Timed([&] { OursOnce(server.port(), small, RemoteOrders); });
+        const Cost curl = Timed([&] { CurlOnce(server.port(), small, RemoteOrders); });
+        oursWall.push_back(ours.wallSeconds * 1e3);
+        oursCpu.push_back(ours.cpuSeconds * 1e3);
+        curlWall.push_back(curl.wallSeconds * 1e3);
+        curlCpu.push_back(curl.cpuSeconds * 1e3);
+    }
+    std::printf("1 KiB order exchange, connect to QUIT, %d alternated rounds, medians (peer: libcurl):\n",
+                rounds);
+    PrintRatio("wall", "ms", Median(oursWall), Median(curlWall));
+    PrintRatio("process CPU", "ms", Median(oursCpu), Median(curlCpu));
+    std::printf("  remote file: %lld bytes (expected %lld)\n",
+                static_cast<long long>(RemoteSize(server, RemoteOrders)),
+                static_cast<long long>((2 * rounds + 2) * 1024));
 }
 
-int Run(int smallRuns, qint64 largeMiB) {
-    PyFtpServer server(QStringLiteral(FTP_SERVER_SCRIPT), User, Password);
-    if (!server.failure().isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(server.failure()));
-        return 1;
+void LargeExchanges(const PyFtpServer& server, const QString& large, qint64 largeMiB, int rounds) {
+    std::vector<double> oursSeconds, oursCpu, curlSeconds, curlCpu;
+    long oursPeak = 0, curlPeak = 0;
+    bool sizesRight = true;
+    const auto once = [&](bool ours, std::vector<double>& seconds, std::vector<double>& cpu, long& peak) {
+        QFile::remove(server.pathOf(RemoteLarge));
+        ResetPeakResident();
+        const long start = StatusKiB("VmRSS");
+        const Cost cost = Timed([&] {
+            if (ours)
+                OursOnce(server.port(), large, RemoteLarge);
+            else
+                CurlOnce(server.port(), large, RemoteLarge);
+        });
+        peak = std::max(peak, StatusKiB("VmHWM") - start);
+        seconds.push_back(cost.wallSeconds);
+        cpu.push_back(cost.cpuSeconds * 1e3);
+        sizesRight = sizesRight && RemoteSize(server, RemoteLarge) == largeMiB * 1024 * 1024;
+    };
+    for (int round = 0; round < rounds; ++round) {
+        once(true, oursSeconds, oursCpu, oursPeak);
+        once(false, curlSeconds, curlCpu, curlPeak);
     }
-    QTemporaryDir dir;
-    const QString small = dir.filePath("small.txt");
-    const QString large = dir.filePath("large.bin");
-    if (!WriteFile(small, 1024) || !WriteFile(large, largeMiB * 1024 * 1024)) {
-        std::fprintf(stderr, "cannot write the local files\n");
-        return 1;
-    }
+    QFile::remove(server.pathOf(RemoteLarge));
+    std::printf("%lld MiB append, %d alternated rounds, medians (peer: libcurl):\n",
+                static_cast<long long>(largeMiB), rounds);
+    PrintRatio("wall", "s", Median(oursSeconds), Median(curlSeconds));
+    PrintRatio("process CPU", "ms", Median(oursCpu), Median(curlCpu));
+    PrintRatio("throughput", "MiB/s", largeMiB / Median(oursSeconds), largeMiB / Median(curlSeconds));
+    PrintRatio("peak memory above the start", "KiB", double(oursPeak), double(curlPeak));
+    std::printf("  remote file sizes %s\n", sizesRight ? "right after every round" : "WRONG");
+}
 
-    std::printf("pyftpdlib on 127.0.0.1:%u; %d appends of 1 KiB, 1 append of %lld MiB\n", server.port(),
-                smallRuns, static_cast<long long>(largeMiB));
-    std::vector<double> ours, curls;
-    for (int i = 0; i < smallRuns; ++i) {
-        ours.push_back(OursOnce(server.port(), small, "localhost/small_ours.txt"));
-        curls.push_back(CurlOnce(server.port(), small, "localhost/small_curl.txt"));
-    }
-    Compare("1 KiB append, median", Median(ours), Median(curls));
-    std::printf("%-34s ours %lld bytes   curl %lld bytes   (expected %d)\n", "remote files after the runs",
-                static_cast<long long>(RemoteSize(server, "localhost/small_ours.txt")),
-                static_cast<long long>(RemoteSize(server, "localhost/small_curl.txt")), smallRuns * 1024);
-
-    const long residentBefore = PeakResidentKiB();
-    const double oursLarge = OursOnce(server.port(), large, "localhost/large_ours.bin");
-    const long residentAfter = PeakResidentKiB();
-    const double curlLarge = CurlOnce(server.port(), large, "localhost/large_curl.bin");
-    Compare(qPrintable(QStringLiteral("%1 MiB append").arg(largeMiB)), oursLarge, curlLarge);
-    std::printf("%-34s ours %.1f MiB/s   curl %.1f MiB/s\n", "throughput", largeMiB / oursLarge,
-                largeMiB / curlLarge);
-    std::printf("%-34s %ld KiB before, %ld KiB after the large append\n", "peak resident memory",
-                residentBefore, residentAfter);
-    std::printf("%-34s ours %lld bytes   curl %lld bytes\n", "remote large files",
-                static_cast<long long>(RemoteSize(server, "localhost/large_ours.bin")),
-                static_cast<long long>(RemoteSize(server, "localhost/large_curl.bin")));
-
+void SilentServer() {
     // A server that accepts the connection and never says a word: the client waits out its bound.
     QTcpServer silent;
     silent.listen(QHostAddress::LocalHost, 0);
@@ -156,17 +214,107 @@ int Run(int smallRuns, qint64 largeMiB) {
     FtpClient::Timeouts bounds;
     bounds.replyMs = 5000;
     client.setTimeouts(bounds);
-    const double cpuBefore = CpuSeconds();
-    QElapsedTimer timer;
-    timer.start();
     QString outcome;
-    try {
-        client.Connect();
-    } catch (const std::exception& e) {
-        outcome = QString::fromUtf8(e.what());
+    const Cost cost = Timed([&] {
+        try {
+            client.Connect();
+        } catch (const std::exception& e) {
+            outcome = QString::fromUtf8(e.what());
+        }
+    });
+    std::printf("silent server: %.3f s CPU in %.2f s of waiting (\"%s\")\n", cost.cpuSeconds,
+                cost.wallSeconds, qPrintable(outcome));
+}
+
+struct Options {
+    int smallRounds = 40;
+    int largeRounds = 3;
+    qint64 largeMiB = 256;
+    bool callgrind = false;
+    QString callgrindClient; // set in the child that valgrind runs: "ours" or "curl"
+};
+
+// In the child under valgrind: a warm-up exchange, then one with the instructions collected.
+void CountedExchange(const PyFtpServer& server, const QString& small, const QString& client) {
+    const auto exchange = [&] {
+        if (client == QLatin1String("ours"))
+            OursOnce(server.port(), small, RemoteOrders);
+        else
+            CurlOnce(server.port(), small, RemoteOrders);
+    };
+    exchange();
+    CALLGRIND_TOGGLE_COLLECT;
+    exchange();
+    CALLGRIND_TOGGLE_COLLECT;
+}
+
+double CallgrindInstructions(const QString& profile) {
+    QFile file(profile);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    double total = 0;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine().trimmed();
+        for (const char* key : {"totals: ", "summary: "}) {
+            if (line.startsWith(key))
+                total = line.mid(qstrlen(key)).toDouble();
+        }
     }
-    std::printf("%-34s %.3f s CPU in %.2f s of waiting (\"%s\")\n", "silent server", CpuSeconds() - cpuBefore,
-                timer.nsecsElapsed() / 1e9, qPrintable(outcome));
+    return total;
+}
+
+int CompareInstructions() {
+    QTemporaryDir dir;
+    double instructions[2] = {0, 0};
+    const char* clients[2] = {"ours", "curl"};
+    for (int which = 0; which < 2; ++which) {
+        const QString profile = dir.filePath(QLatin1String(clients[which]) + QLatin1String(".out"));
+        QProcess valgrind;
+        valgrind.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        valgrind.start(QStringLiteral("valgrind"),
+                       {"-q", "--tool=callgrind", "--collect-atstart=no", "--callgrind-out-file=" + profile,
+                        QCoreApplication::applicationFilePath(), "--callgrind-child", clients[which]});
+        if (!valgrind.waitForFinished(600000) || valgrind.exitCode() != 0) {
+            std::fprintf(stderr, "valgrind did not finish the %s exchange\n", clients[which]);
+            return 1;
+        }
+        instructions[which] = CallgrindInstructions(profile);
+    }
+    std::printf("1 KiB order exchange, connect to QUIT, one run each under callgrind (peer: libcurl):\n");
+    PrintRatio("instructions (thousands)", "k", instructions[0] / 1e3, instructions[1] / 1e3);
+    return 0;
+}
+
+int Run(const Options& options) {
+    if (options.callgrind)
+        return CompareInstructions();
+    PyFtpServer server(QStringLiteral(FTP_SERVER_SCRIPT), User, Password);
+    if (!server.failure().isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(server.failure()));
+        return 1;
+    }
+    QTemporaryDir dir;
+    const QString small = dir.filePath("xLomberkAcq.txt");
+    const QString large = dir.filePath("large.bin");
+    if (!WriteFile(small, 1024)) {
+        std::fprintf(stderr, "cannot write the local files\n");
+        return 1;
+    }
+    if (!options.callgrindClient.isEmpty()) {
+        CountedExchange(server, small, options.callgrindClient);
+        return 0;
+    }
+    std::printf("pyftpdlib on 127.0.0.1:%u, %s\n", server.port(), curl_version());
+    SmallExchanges(server, small, options.smallRounds);
+    if (options.largeRounds > 0) {
+        if (!WriteFile(large, options.largeMiB * 1024 * 1024)) {
+            std::fprintf(stderr, "cannot write the local files\n");
+            return 1;
+        }
+        LargeExchanges(server, large, options.largeMiB, options.largeRounds);
+        QFile::remove(large);
+    }
+    SilentServer();
     return 0;
 }
 
@@ -174,19 +322,34 @@ int Run(int smallRuns, qint64 largeMiB) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    int smallRuns = 50;
-    qint64 largeMiB = 256;
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    Options options;
     const QStringList arguments = app.arguments();
-    for (int i = 1; i + 1 < arguments.size(); i += 2) {
-        if (arguments[i] == "--small-runs")
-            smallRuns = std::max(1, arguments[i + 1].toInt());
-        else if (arguments[i] == "--large-mib")
-            largeMiB = std::max<qint64>(1, arguments[i + 1].toLongLong());
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        const bool hasValue = i + 1 < arguments.size();
+        if (argument == "--small-rounds" && hasValue)
+            options.smallRounds = std::max(1, arguments[++i].toInt());
+        else if (argument == "--large-rounds" && hasValue)
+            options.largeRounds = std::max(0, arguments[++i].toInt());
+        else if (argument == "--large-mib" && hasValue)
+            options.largeMiB = std::max<qint64>(1, arguments[++i].toLongLong());
+        else if (argument == "--callgrind")
+            options.callgrind = true;
+        else if (argument == "--callgrind-child" && hasValue)
+            options.callgrindClient = arguments[++i];
+        else {
+            std::fprintf(stderr, "usage: ftp_bench [--small-rounds N] [--large-rounds N] [--large-mib N] "
+                                 "[--callgrind]\n");
+            return 2;
+        }
     }
+    int status = 1;
     try {
-        return Run(smallRuns, largeMiB);
+        status = Run(options);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
-        return 1;
     }
+    curl_global_cleanup();
+    return status;
 }

@@ -108,6 +108,9 @@ QHostAddress FtpClient::lookUpHost() {
     // send a query off the machine for a known answer.
     if (IsReservedInvalidName(host))
         throw ESockError(QStringLiteral("Null Remote Address"));
+    // An address written out needs no lookup: asking for one would only hand it to a worker thread and back.
+    if (const QHostAddress literal(host); literal.protocol() == QAbstractSocket::IPv4Protocol)
+        return literal;
     const unsigned generation = ++m_lookupGeneration;
     m_lookupDone = false;
     m_lookupResult = QHostInfo();

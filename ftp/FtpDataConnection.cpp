@@ -119,7 +119,6 @@ bool FtpDataConnection::waitForProgress(int timeoutMs, const std::function<bool(
 bool FtpDataConnection::send(QIODevice& source, int timeoutMs, const std::function<bool()>& interrupted,
                              const std::function<void(qint64)>& sent,
                              const std::function<void(qint64)>& received) {
-    QByteArray block(BlockSize, Qt::Uninitialized);
     bool atEnd = false;
     bool stopped = false;
     // Something to act on: a piece to report, room in the socket, the end of the data, or trouble.
@@ -136,13 +135,18 @@ bool FtpDataConnection::send(QIODevice& source, int timeoutMs, const std::functi
         reportPieces(sent, received);
         raiseOnSocketFailure(true);
         if (!atEnd && m_socket->bytesToWrite() < QueuedLimit) {
+            // A fresh block each time, handed over whole: the socket keeps a reference to it in its write
+            // buffer instead of copying its bytes there.
+            QByteArray block(BlockSize, Qt::Uninitialized);
             const qint64 count = source.read(block.data(), BlockSize);
             if (count < 0)
                 throw EInOutError(QStringLiteral("Cannot read the local file: %1").arg(source.errorString()));
             if (count == 0) {
                 atEnd = true;
-            } else if (m_socket->write(block.constData(), count) != count) {
-                throw ESockError(SocketErrorText(m_socket->error(), m_socket->errorString()));
+            } else {
+                block.truncate(count);
+                if (m_socket->write(block) != count)
+                    throw ESockError(SocketErrorText(m_socket->error(), m_socket->errorString()));
             }
             continue;
         }

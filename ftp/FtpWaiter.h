@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QTimer>
 
 #include <functional>
 
@@ -9,7 +11,7 @@
 // the time bound passes. The condition is checked between passes, in our own frames, so it may raise.
 class FtpWaiter {
 public:
-    FtpWaiter() = default;
+    FtpWaiter();
     FtpWaiter(const FtpWaiter&) = delete;
     FtpWaiter& operator=(const FtpWaiter&) = delete;
 
@@ -24,5 +26,11 @@ public:
     bool waitUntil(int timeoutMs, const std::function<bool()>& done);
 
 private:
-    QEventLoop* m_loop = nullptr;
+    bool runPasses(QEventLoop& loop, const QDeadlineTimer& deadline, const std::function<bool()>& done);
+
+    QEventLoop* m_loop = nullptr; // the innermost wait's
+    // A wait takes a few passes and an exchange a dozen waits; these serve them all instead of a new loop
+    // and timer for each. A wait nested in another (a handler that waits during a wait) has its own loop.
+    QEventLoop m_firstLoop;
+    QTimer m_bound; // ends the innermost pass when its wait's time is up
 };

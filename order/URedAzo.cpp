@@ -46,13 +46,9 @@ const QColor HighlightRed(255, 0, 0);
 } // namespace
 
 TFormOr::TFormOr(QWidget* parent) : QWidget(parent) {
+    // The fonts come narrowed from InstallFontSubstitutes, so each face is looked up once, as shown.
     setupUi(this);
     move(246, 57);
-    // The installed stand-ins for the old sans-serif faces run about five per cent wider; narrowing them
-    // keeps every caption inside its designed place.
-    QFont narrower = font();
-    narrower.setStretch(95);
-    setFont(narrower);
     // Labels size themselves to their caption, so a caption is never cut short.
     for (QLabel* label : findChildren<QLabel*>())
         FitLabelToCaption(label);
