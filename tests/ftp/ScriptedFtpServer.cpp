@@ -83,9 +83,10 @@ void ScriptedFtpServer::readControl() {
 void ScriptedFtpServer::answer(const QByteArray& line) {
     const qsizetype space = line.indexOf(' ');
     const QByteArray verb = (space < 0 ? line : line.left(space)).toUpper();
-    const Answer response = answers.value(verb, Answer{"502 Command not implemented\r\n"});
+    // The hook may still change the script for this very line.
     if (onLine)
         onLine(line);
+    const Answer response = answers.value(verb, Answer{"502 Command not implemented\r\n"});
     if (verb == "PORT") {
         const QList<QByteArray> numbers = line.mid(space + 1).split(',');
         if (numbers.size() == 6) {

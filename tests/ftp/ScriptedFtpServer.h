@@ -38,7 +38,7 @@ public:
     QByteArray greeting = "220 Scripted server ready\r\n";
     QMap<QByteArray, Answer> answers; // by verb: the text before the first space, in upper case
     QByteArray finalReply = "226 Transfer complete\r\n";
-    // Runs on every received line before the answer.
+    // Runs on every received line before the answer, which it may still change.
     std::function<void(const QByteArray& line)> onLine;
     // Replaces the connection made at "PORT "; the hook may call connectData itself, now or later.
     std::function<void(const QHostAddress& address, quint16 port)> onPort;
