@@ -6,8 +6,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSslSocket>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -50,6 +52,13 @@ QString LocalFileErrorText(const QString& path, const QString& reason) {
     return QStringLiteral("Cannot open the local file \"%1\": %2").arg(path, reason);
 }
 
+bool IsPositiveCompletion(const FtpReply& reply) {
+    return InRange(reply.code(), 200, 299);
+}
+
+// A refusal that the server sends when it gives up on a data connection comes this soon.
+constexpr int ServerRefusalGraceMs = 5000;
+
 } // namespace
 
 qint64 LocalFileSize(const QString& path) {
@@ -87,8 +96,13 @@ void FtpClient::Connect() {
         throw std::logic_error("The FTP client is already connected");
     closeControlConnection();
     notifyDisconnect();
+    m_tlsRequired = Tls == FtpTlsMode::Required;
+    m_tlsUp = false;
     std::exception_ptr failure;
     try {
+        if (m_tlsRequired && !QSslSocket::supportsSsl())
+            throw ESockError(QStringLiteral("TLS is not available: no TLS library could be loaded (%1)")
+                                 .arg(QSslSocket::sslLibraryVersionString()));
         openControlConnection(lookUpHost());
         logIn();
         if (OnConnect)
@@ -136,9 +150,20 @@ QHostAddress FtpClient::lookUpHost() {
 void FtpClient::openControlConnection(const QHostAddress& address) {
     m_reader.clear();
     m_controlFailed = false;
-    m_control = std::make_unique<QTcpSocket>();
+    if (m_tlsRequired)
+        m_control = std::make_unique<QSslSocket>();
+    else
+        m_control = std::make_unique<QTcpSocket>();
     m_control->setReadBufferSize(ControlReadBufferSize);
     QTcpSocket* const socket = m_control.get();
+    if (QSslSocket* const tls = tlsControl()) {
+        m_controlSslErrors.clear();
+        connect(tls, &QSslSocket::encrypted, this, [this] { m_waiter.wake(); });
+        connect(tls, &QSslSocket::sslErrors, this, [this](const QList<QSslError>& errors) {
+            m_controlSslErrors += errors;
+            m_waiter.wake();
+        });
+    }
     connect(socket, &QTcpSocket::connected, this, [this] { m_waiter.wake(); });
     connect(socket, &QTcpSocket::readyRead, this, [this] { m_waiter.wake(); });
     connect(socket, &QTcpSocket::disconnected, this, [this] { m_waiter.wake(); });
@@ -175,6 +200,8 @@ void FtpClient::logIn() {
             OnConnectionFailed();
         throw FTPException(greeting.text());
     }
+    if (m_tlsRequired)
+        startTls();
     if ((UserID.isEmpty() || Password.isEmpty()) && OnAuthenticationNeeded) {
         bool handled = false;
         OnAuthenticationNeeded(handled);
@@ -186,6 +213,61 @@ void FtpClient::logIn() {
         if (OnConnectionFailed)
             OnConnectionFailed();
         throw FTPException(reply.text());
+    }
+    if (m_tlsRequired)
+        protectDataConnection();
+}
+
+QSslSocket* FtpClient::tlsControl() const {
+    return m_tlsRequired ? qobject_cast<QSslSocket*>(m_control.get()) : nullptr;
+}
+
+void FtpClient::failTlsSetup(const QString& text) {
+    if (OnConnectionFailed)
+        OnConnectionFailed();
+    throw ESockError(text);
+}
+
+void FtpClient::startTls() {
+    const FtpReply reply = command(QStringLiteral("AUTH TLS"));
+    if (reply.code() != 234)
+        failTlsSetup(
+            QStringLiteral("The server refused TLS: \"AUTH TLS\" was answered \"%1\"").arg(reply.text()));
+    // Whatever came after the consent came without protection, perhaps from someone on the path: it must
+    // not be read as the server's answer to the login.
+    pullControlBytes();
+    if (m_reader.hasReply() || m_reader.midReply())
+        failTlsSetup(
+            QStringLiteral("TLS handshake failed: the server sent unprotected data after agreeing to TLS"));
+
+    QSslSocket* const socket = tlsControl();
+    socket->setSslConfiguration(ftptls::ClientConfiguration(TlsCaCertificates));
+    socket->setPeerVerifyName(Host);
+    m_controlSslErrors.clear();
+    socket->startClientEncryption();
+    const bool settled = m_waiter.waitUntil(m_timeouts.tlsHandshakeMs, [this, socket] {
+        return socket->isEncrypted() || m_controlFailed || socket->state() != QAbstractSocket::ConnectedState;
+    });
+    if (!settled)
+        failTlsSetup(QStringLiteral("Timed out in the TLS handshake with %1:%2").arg(Host).arg(Port));
+    if (!socket->isEncrypted()) {
+        const QString reason =
+            m_controlFailed ? m_controlErrorText : QStringLiteral("the server closed the connection");
+        failTlsSetup(ftptls::HandshakeFailureText(m_controlSslErrors, reason, Host));
+    }
+    m_tlsUp = true;
+    if (OnTlsEstablished)
+        OnTlsEstablished(QStringLiteral("control connection"), ftptls::Describe(*socket));
+}
+
+void FtpClient::protectDataConnection() {
+    // Buffer size 0 is what TLS asks for; "P" (private) protects every data connection from now on.
+    for (const QString& line : {QStringLiteral("PBSZ 0"), QStringLiteral("PROT P")}) {
+        const FtpReply reply = command(line);
+        if (!IsPositiveCompletion(reply))
+            failTlsSetup(QStringLiteral(
+                             "The server refused to protect the data connection: \"%1\" was answered \"%2\"")
+                             .arg(line, reply.text()));
     }
 }
 
@@ -210,12 +292,17 @@ void FtpClient::sendLine(const QString& line) {
     std::optional<QByteArray> bytes = EncodeCp1252(line);
     if (!bytes)
         throw std::invalid_argument("An FTP command holds a character outside code page 1252");
+    // The account and the order must never go out unprotected, whatever path led here.
+    if (m_tlsRequired && !m_tlsUp && line != QLatin1String("AUTH TLS") && line != QLatin1String("QUIT"))
+        throw std::logic_error("An FTP command was about to leave before TLS protected the connection");
     bytes->append("\r\n");
     if (m_control->write(*bytes) != bytes->size()) {
         const QString text = SocketErrorText(m_control->error(), m_control->errorString());
         closeControlConnection();
         throw ESockError(text);
     }
+    if (OnCommandSent)
+        OnCommandSent(line);
 }
 
 FtpReply FtpClient::command(const QString& line) {
@@ -250,8 +337,12 @@ FtpReply FtpClient::readReply() {
         pullControlBytes();
         return m_reader.hasReply() || controlGone();
     });
-    if (m_reader.hasReply())
-        return m_reader.takeReply();
+    if (m_reader.hasReply()) {
+        FtpReply reply = m_reader.takeReply();
+        if (OnReplyReceived)
+            OnReplyReceived(reply);
+        return reply;
+    }
     QString text;
     if (!settled)
         text = QStringLiteral("Timed out waiting for the server's reply");
@@ -327,6 +418,13 @@ void FtpClient::UploadAppend(const QString& localFile, const QString& remotePath
     const QHostAddress peer = m_control->peerAddress();
 
     std::optional<FtpDataConnection> data(std::in_place, m_waiter);
+    if (QSslSocket* const tls = tlsControl()) {
+        // The control connection's configuration carries its session, which the data connection resumes.
+        QSslConfiguration configuration = tls->sslConfiguration();
+        if (!m_tlsSessionReuse)
+            configuration.setSessionTicket(QByteArray());
+        data->useTls(configuration, Host);
+    }
     // Listening on the control connection's address alone keeps the port off other networks.
     const quint16 port = data->listen(local);
     FtpReply reply = command(QStringLiteral("PORT %1,%2,%3,%4,%5,%6")
@@ -351,23 +449,14 @@ void FtpClient::UploadAppend(const QString& localFile, const QString& remotePath
     const auto serverGaveUp = [this] {
         return failureReplyPending();
     };
-    if (data->accept(peer, m_timeouts.dataConnectionMs, serverGaveUp)) {
-        if (OnTransactionStart)
-            OnTransactionStart();
-        const bool sent = data->send(
-            file, m_timeouts.sendMs, serverGaveUp,
-            [this](qint64 bytes) {
-                m_sentBytes += bytes;
-                if (OnPacketSent)
-                    OnPacketSent();
-            },
-            [this](qint64 bytes) {
-                m_recvdBytes += bytes;
-                if (OnPacketRecvd)
-                    OnPacketRecvd();
-            });
-        if (sent && OnTransactionStop)
-            OnTransactionStop();
+    try {
+        if (data->accept(peer, m_timeouts.dataConnectionMs, serverGaveUp))
+            transfer(*data, file, serverGaveUp);
+    } catch (const ESockError& e) {
+        if (!m_tlsRequired)
+            throw;
+        // A TLS server that drops a data connection says why on the control connection (vsftpd: 522).
+        throw ESockError(withServerRefusal(QString::fromUtf8(e.what())));
     }
     const FtpReply final = readReply();
     data.reset();
@@ -379,6 +468,36 @@ void FtpClient::UploadAppend(const QString& localFile, const QString& remotePath
     }
     if (OnSuccess)
         OnSuccess(cmdAppend);
+}
+
+void FtpClient::transfer(FtpDataConnection& data, QFile& file, const std::function<bool()>& serverGaveUp) {
+    if (OnTlsEstablished && data.tlsSocket())
+        OnTlsEstablished(QStringLiteral("data connection"), ftptls::Describe(*data.tlsSocket()));
+    if (OnTransactionStart)
+        OnTransactionStart();
+    const bool sent = data.send(
+        file, m_timeouts.sendMs, serverGaveUp,
+        [this](qint64 bytes) {
+            m_sentBytes += bytes;
+            if (OnPacketSent)
+                OnPacketSent();
+        },
+        [this](qint64 bytes) {
+            m_recvdBytes += bytes;
+            if (OnPacketRecvd)
+                OnPacketRecvd();
+        });
+    if (sent && OnTransactionStop)
+        OnTransactionStop();
+}
+
+QString FtpClient::withServerRefusal(const QString& text) {
+    // The server often says why it dropped a data connection; that is worth more than our side of it.
+    m_waiter.waitUntil(std::min(m_timeouts.replyMs, ServerRefusalGraceMs),
+                       [this] { return failureReplyPending(); });
+    if (m_reader.hasReply() && InRange(m_reader.peekReply().code(), 400, 599))
+        return QStringLiteral("%1; the server replied \"%2\"").arg(text, readReply().text());
+    return text;
 }
 
 void FtpClient::Disconnect() {
@@ -442,7 +561,10 @@ void FtpClient::notifyDisconnect() {
 void FtpClient::closeAfterFailure() noexcept {
     // The first error is the one the caller hears about; trouble while closing adds nothing to it.
     try {
-        if (Connected()) {
+        // A "QUIT" given to a handshake that never finished would only wait for nothing.
+        const QSslSocket* const tls = tlsControl();
+        const bool handshakeUnfinished = tls && tls->mode() != QSslSocket::UnencryptedMode && !m_tlsUp;
+        if (Connected() && !handshakeUnfinished) {
             sendLine(QStringLiteral("QUIT"));
             readReply();
         }

@@ -1,18 +1,24 @@
 #pragma once
 
 #include "ftp/FtpReply.h"
+#include "ftp/FtpTls.h"
 #include "ftp/FtpTypes.h"
 #include "ftp/FtpWaiter.h"
 
 #include <QAbstractSocket>
 #include <QHostInfo>
+#include <QList>
 #include <QObject>
+#include <QSslCertificate>
+#include <QSslError>
 #include <QString>
 
 #include <functional>
 #include <memory>
 
 class FtpDataConnection;
+class QFile;
+class QSslSocket;
 class QTcpSocket;
 
 // FTP client on the control connection (the protocol interpreter): login, single commands and the
@@ -22,6 +28,11 @@ class QTcpSocket;
 // event-loop passes, each bounded in time. The notifications are plain callbacks, called only from the
 // client's own frames (never from a Qt signal), so they may raise errors and open modal boxes.
 // Failures are raised as ESockError, FTPException, EInOutError or the plain "Not Connected" error.
+//
+// With Tls set to Required the client speaks FTP over TLS (RFC 4217, explicit): "AUTH TLS" right after
+// the greeting, the handshake, and only then the login; "PBSZ 0" and "PROT P" after it, so that the data
+// connection is protected too. Nothing but "AUTH TLS" (and a "QUIT" when the server refused it) goes out
+// before the server's certificate has been verified for Host.
 class FtpClient : public QObject {
     Q_OBJECT
 public:
@@ -32,6 +43,7 @@ public:
         int replyMs = 60000;
         int dataConnectionMs = 60000;
         int sendMs = 60000; // without any byte accepted by the network layer
+        int tlsHandshakeMs = 30000;
     };
 
     explicit FtpClient(QObject* parent = nullptr);
@@ -41,6 +53,9 @@ public:
     quint16 Port = 21;
     QString UserID;
     QString Password;
+    FtpTlsMode Tls = FtpTlsMode::Off;
+    // Trusted for the server's certificate besides the system's CA certificates.
+    QList<QSslCertificate> TlsCaCertificates;
 
     // Looks up Host, connects, reads the greeting and logs in, then runs OnConnect. Returns after
     // OnConnect has returned. On any error it closes the connection (with "QUIT" while the control
@@ -68,14 +83,29 @@ public:
     std::function<void(TCmdType Trans_Type)> OnSuccess, OnUnSupportedFunction;
     std::function<void(bool& Handled, TCmdType Trans_Type)> OnFailure;
 
+    // The exchange as it happens, for tools that show it: each command line once it has been handed to
+    // the connection (the password included: hide it before showing), each reply as read, and a line
+    // about each connection once TLS protects it.
+    std::function<void(const QString& line)> OnCommandSent;
+    std::function<void(const FtpReply& reply)> OnReplyReceived;
+    std::function<void(const QString& connection, const QString& description)> OnTlsEstablished;
+
     void setTimeouts(const Timeouts& timeouts) { m_timeouts = timeouts; }
     const Timeouts& timeouts() const { return m_timeouts; }
+    // Lets tests show that a server really demands the resumed session on the data connection.
+    void setTlsSessionReuseForTesting(bool reuse) { m_tlsSessionReuse = reuse; }
 
 private:
     void refuseWhileWaiting() const;
     QHostAddress lookUpHost();
     void openControlConnection(const QHostAddress& address);
     void logIn();
+    void startTls();
+    void protectDataConnection();
+    [[noreturn]] void failTlsSetup(const QString& text);
+    QSslSocket* tlsControl() const;
+    void transfer(FtpDataConnection& data, QFile& file, const std::function<bool()>& serverGaveUp);
+    QString withServerRefusal(const QString& text);
     void ensureConnected();
     void sendLine(const QString& line);
     FtpReply command(const QString& line);
@@ -97,6 +127,10 @@ private:
     QAbstractSocket::SocketError m_controlError = QAbstractSocket::UnknownSocketError;
     QString m_controlErrorText;
     bool m_disconnectOwed = false; // a connection was made and OnDisconnect has not yet been fired
+    bool m_tlsRequired = false;    // Tls as it was when the connection was made
+    bool m_tlsUp = false;          // the control connection is encrypted and verified
+    bool m_tlsSessionReuse = true;
+    QList<QSslError> m_controlSslErrors;
 
     int m_lookupId = -1;
     unsigned m_lookupGeneration = 0; // tells the awaited lookup's result from an abandoned one's

@@ -1,9 +1,11 @@
 #include "ftp/FtpDataConnection.h"
 
 #include "ftp/FtpErrors.h"
+#include "ftp/FtpTls.h"
 #include "ftp/FtpWaiter.h"
 
 #include <QIODevice>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -28,8 +30,18 @@ FtpDataConnection::~FtpDataConnection() {
         m_listener->close();
 }
 
+void FtpDataConnection::useTls(const QSslConfiguration& configuration, const QString& peerName) {
+    m_tls = configuration;
+    m_tlsPeerName = peerName;
+}
+
+const QSslSocket* FtpDataConnection::tlsSocket() const {
+    const auto* const tls = qobject_cast<const QSslSocket*>(m_socket.get());
+    return tls && tls->isEncrypted() ? tls : nullptr;
+}
+
 quint16 FtpDataConnection::listen(const QHostAddress& local) {
-    m_listener = std::make_unique<QTcpServer>();
+    m_listener = std::make_unique<ftptls::DataListener>(m_tls.has_value());
     m_listener->setListenBacklogSize(1);
     if (!m_listener->listen(local, 0)) {
         const QString text = SocketErrorText(m_listener->serverError(), m_listener->errorString());
@@ -71,6 +83,15 @@ void FtpDataConnection::adopt(std::unique_ptr<QTcpSocket> socket) {
         }
         m_waiter.wake();
     });
+    if (auto* const tls = qobject_cast<QSslSocket*>(m_socket.get())) {
+        connect(tls, &QSslSocket::encrypted, this, [this] { m_waiter.wake(); });
+        // Encrypted bytes taken by the system: bytesToWrite() may have reached zero.
+        connect(tls, &QSslSocket::encryptedBytesWritten, this, [this] { m_waiter.wake(); });
+        connect(tls, &QSslSocket::sslErrors, this, [this](const QList<QSslError>& errors) {
+            m_sslErrors += errors;
+            m_waiter.wake();
+        });
+    }
 }
 
 bool FtpDataConnection::accept(const QHostAddress& peer, int timeoutMs,
@@ -85,7 +106,38 @@ bool FtpDataConnection::accept(const QHostAddress& peer, int timeoutMs,
     });
     if (!done)
         throw ESockError(QStringLiteral("Timed out waiting for the server's data connection"));
-    return !stopped;
+    if (stopped)
+        return false;
+    return !m_tls || encrypt(timeoutMs, interrupted);
+}
+
+bool FtpDataConnection::encrypt(int timeoutMs, const std::function<bool()>& interrupted) {
+    auto* const tls = qobject_cast<QSslSocket*>(m_socket.get());
+    if (!tls)
+        throw ESockError(QStringLiteral("The data connection cannot be protected"));
+    tls->setSslConfiguration(*m_tls);
+    tls->setPeerVerifyName(m_tlsPeerName);
+    tls->startClientEncryption();
+    bool stopped = false;
+    const bool done = m_waiter.waitUntil(timeoutMs, [&] {
+        if (tls->isEncrypted() || m_failed || tls->state() != QAbstractSocket::ConnectedState)
+            return true;
+        stopped = interrupted();
+        return stopped;
+    });
+    if (!done) {
+        m_socket->abort();
+        throw ESockError(QStringLiteral("Timed out in the TLS handshake on the data connection"));
+    }
+    if (stopped)
+        return false;
+    if (!tls->isEncrypted()) {
+        const QString reason = m_failed ? m_errorText : QStringLiteral("the server closed the connection");
+        m_socket->abort();
+        throw ESockError(ftptls::HandshakeFailureText(m_sslErrors, reason, m_tlsPeerName,
+                                                      QStringLiteral(" on the data connection")));
+    }
+    return true;
 }
 
 void FtpDataConnection::reportPieces(const std::function<void(qint64)>& sent,

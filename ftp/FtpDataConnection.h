@@ -2,19 +2,25 @@
 
 #include <QAbstractSocket>
 #include <QHostAddress>
+#include <QList>
 #include <QObject>
+#include <QSslConfiguration>
+#include <QSslError>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class FtpWaiter;
 class QIODevice;
+class QSslSocket;
 class QTcpServer;
 class QTcpSocket;
 
 // The data connection of one transfer in active mode: we listen, the server connects to us, we send.
-// Destroying it aborts whatever is still open.
+// With TLS the connection that the server makes is one on which we are the TLS client. Destroying it
+// aborts whatever is still open.
 class FtpDataConnection : public QObject {
     Q_OBJECT
 public:
@@ -26,13 +32,22 @@ public:
     explicit FtpDataConnection(FtpWaiter& waiter);
     ~FtpDataConnection() override;
 
+    // Protects the connection: once the server has connected, accept() runs the client handshake with
+    // `configuration` (which carries the control connection's session, to be resumed) and verifies the
+    // certificate for `peerName`. Call before listen().
+    void useTls(const QSslConfiguration& configuration, const QString& peerName);
+    // The accepted connection once TLS protects it; null otherwise.
+    const QSslSocket* tlsSocket() const;
+
     // Listens on the one local address, on a port that the system picks, with a backlog of one.
     // Returns the port; raises ESockError when the socket cannot listen.
     quint16 listen(const QHostAddress& local);
 
     // Waits for the server's connection. Only a connection from `peer` is taken; any other is closed
     // and the wait goes on. Returns true once connected (the listener is then closed), false as soon
-    // as interrupted() holds. Raises ESockError when timeoutMs passes first.
+    // as interrupted() holds. Raises ESockError when timeoutMs passes first. With TLS it returns true
+    // only once the handshake has succeeded, which has a bound of timeoutMs of its own, and raises
+    // ESockError naming what failed in it.
     bool accept(const QHostAddress& peer, int timeoutMs, const std::function<bool()>& interrupted);
 
     // Sends the rest of `source`, reporting every piece that the network layer accepts through sent().
@@ -49,6 +64,7 @@ private:
     void reportPieces(const std::function<void(qint64)>& sent, const std::function<void(qint64)>& received);
     void raiseOnSocketFailure(bool expectOpen) const;
     bool waitForProgress(int timeoutMs, const std::function<bool()>& ready);
+    bool encrypt(int timeoutMs, const std::function<bool()>& interrupted);
 
     FtpWaiter& m_waiter;
     std::unique_ptr<QTcpServer> m_listener;
@@ -57,4 +73,7 @@ private:
     bool m_failed = false;
     QAbstractSocket::SocketError m_error = QAbstractSocket::UnknownSocketError;
     QString m_errorText;
+    std::optional<QSslConfiguration> m_tls;
+    QString m_tlsPeerName;
+    QList<QSslError> m_sslErrors;
 };

@@ -1,6 +1,7 @@
 # Shared by the scripted customers (tools/customer, tools/blind-customer): a virtual display, the demo FTP
 # server with the account built into the program, and the checks of what the vendor and the customer
-# keep. Source it after setting `top`, `shots` (screenshot folder) and `name` (the script's name).
+# keep. Source it after setting `top`, `shots` (screenshot folder), `name` (the script's name) and, for
+# another build than build/, `build`; `server_options` are further options of the demo server (TLS).
 
 work=$(mktemp -d)
 pids=()
@@ -15,7 +16,7 @@ fail() {
     exit 1
 }
 
-cache() { sed -n "s/^$1:[A-Z]*=//p" "$top/build/CMakeCache.txt"; }
+cache() { sed -n "s/^$1:[A-Z]*=//p" "${build:-$top/build}/CMakeCache.txt"; }
 host=$(cache VENDOR_WEB_HOST)
 port=$(cache VENDOR_FTP_PORT)
 user=$(cache VENDOR_FTP_USER)
@@ -38,7 +39,8 @@ start_display() {
 start_ftp_server() {
     mkdir -p "$work/ftp-root" "$work/customer"
     coproc server { exec /usr/bin/python3 "$top/tools/ftp_server.py" --host 127.0.0.1 --port "$port" \
-        --root "$work/ftp-root" --folder "$host" --user "$user" --password "$password"; }
+        --root "$work/ftp-root" --folder "$host" --user "$user" --password "$password" \
+        ${server_options[@]+"${server_options[@]}"}; }
     pids+=("$server_PID")
     read -r -t 20 ready <&"${server[0]}" || fail "the FTP server did not start on port $port"
     echo "$name: FTP server $ready"

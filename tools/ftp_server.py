@@ -5,6 +5,10 @@ One account whose rights are only to change directory and to append ("ea"): it c
 delete nor store over a file. Prints "listening on <port>" on stdout once it accepts connections, so
 callers may ask for port 0 and read the port that the system chose. Ends cleanly on SIGTERM or Ctrl-C.
 
+With --tls-cert and --tls-key it speaks FTP over TLS (RFC 4217, explicit "AUTH TLS") through pyftpdlib's
+TLS handler, which needs Debian's python3-openssl. --tls required (the default then) refuses the login
+and every data connection without protection; --tls optional lets plain clients in as well.
+
 Run it with Debian's /usr/bin/python3, which sees the python3-pyftpdlib package.
 """
 
@@ -32,8 +36,55 @@ def parse_arguments():
                         help="folder to create below the root, e.g. the host name that names the order folder")
     parser.add_argument("--extra-user", action="append", default=[], metavar="USER:PASSWORD:PERM",
                         help="a further account on the same root")
+    parser.add_argument("--tls-cert", help="PEM certificate chain of the server: turns on FTP over TLS")
+    parser.add_argument("--tls-key", help="PEM private key of --tls-cert")
+    parser.add_argument("--tls", choices=("required", "optional"), default="required",
+                        help="with a certificate: whether clients must use TLS (default required)")
+    parser.add_argument("--tls-session-reuse", choices=("required", "any"), default="any",
+                        help="required: refuse a protected data connection that does not resume the "
+                             "control connection's TLS session, with 522 as vsftpd does (default any)")
+    parser.add_argument("--data-via", type=int, metavar="PORT",
+                        help="for tests: open active data connections to this loopback port (a recording "
+                             "relay) instead of the address in PORT")
     parser.add_argument("--verbose", action="store_true", help="log every command on stderr")
     return parser.parse_args()
+
+
+def make_handler(arguments):
+    if not arguments.tls_cert:
+        base = FTPHandler
+    else:
+        from OpenSSL import SSL
+        from OpenSSL._util import lib as openssl
+        from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler
+
+        class DataHandler(TLS_DTPHandler):
+            def handle_ssl_established(self):
+                # A data connection that does not resume the control connection's session could come
+                # from anyone who saw the port go by.
+                if arguments.tls_session_reuse == "required" and not openssl.SSL_session_reused(self.socket._ssl):
+                    self.cmd_channel.respond("522 SSL connection failed: session reuse required")
+                    self.cmd_channel.log("TLS data connection without session reuse refused")
+                    self._error = True
+                    self.close()
+
+        class TlsHandler(TLS_FTPHandler):
+            dtp_handler = DataHandler
+
+        TlsHandler.certfile = arguments.tls_cert
+        TlsHandler.keyfile = arguments.tls_key or arguments.tls_cert
+        TlsHandler.tls_control_required = arguments.tls == "required"
+        TlsHandler.tls_data_required = arguments.tls == "required"
+        TlsHandler.ssl_options = SSL.OP_NO_SSLv2 | SSL.OP_NO_SSLv3 | SSL.OP_NO_COMPRESSION
+        base = TlsHandler
+    if arguments.data_via is None:
+        return base
+
+    class RelayedHandler(base):
+        def _make_eport(self, ip, port):
+            super()._make_eport("127.0.0.1", arguments.data_via)
+
+    return RelayedHandler
 
 
 def main():
@@ -51,7 +102,7 @@ def main():
         user, password, perm = extra.rsplit(":", 2)
         authorizer.add_user(user, password, root, perm=perm)
 
-    handler = FTPHandler
+    handler = make_handler(arguments)
     handler.authorizer = authorizer
     handler.banner = "FTP server ready."
 

@@ -5,6 +5,7 @@
 #include "app/MessageBoxes.h"
 #include "app/ProcessControl.h"
 #include "order/OrderRecord.h"
+#include "transfer/VendorFtpTls.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -121,6 +122,10 @@ void TFormFTP::SetTransferEndpointForTesting(quint16 port, const FtpClient::Time
     NMFTP1->setTimeouts(timeouts);
 }
 
+void TFormFTP::SetTransferTlsForTesting(const VendorFtpTls& tls) {
+    tlsForTesting_ = tls;
+}
+
 void TFormFTP::Button1Click(QObject* sender) {
     if (NMFTP1->Connected()) {
         Button7Click(sender);
@@ -130,6 +135,9 @@ void TFormFTP::Button1Click(QObject* sender) {
     NMFTP1->Port = port_;
     NMFTP1->UserID = Edit2->text();
     NMFTP1->Password = Edit3->text();
+    const VendorFtpTls tls = tlsForTesting_ ? *tlsForTesting_ : VendorFtpTlsSettings();
+    NMFTP1->Tls = tls.mode;
+    NMFTP1->TlsCaCertificates = tls.caCertificates;
     NMFTP1->Connect();
 }
 

@@ -2,9 +2,12 @@
 
 #include "ftp/FtpClient.h"
 #include "ftp/FtpTypes.h"
+#include "transfer/VendorFtpTls.h"
 #include "ui_FormFTP.h"
 
 #include <QWidget>
+
+#include <optional>
 
 class QCloseEvent;
 
@@ -44,6 +47,8 @@ public:
 
     // Points the form at a test's own server and shortens the client's waits.
     void SetTransferEndpointForTesting(quint16 port, const FtpClient::Timeouts& timeouts);
+    // Replaces the build's TLS choice, so that tests of a clear-text build can run the form over TLS.
+    void SetTransferTlsForTesting(const VendorFtpTls& tls);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -52,6 +57,7 @@ private:
     void SetStatusLine(const QString& text);
 
     quint16 port_;
+    std::optional<VendorFtpTls> tlsForTesting_;
 };
 
 extern TFormFTP* FormFTP;

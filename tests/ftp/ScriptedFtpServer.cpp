@@ -1,6 +1,10 @@
 #include "ScriptedFtpServer.h"
 
 #include <QList>
+#include <QSslConfiguration>
+#include <QSslSocket>
+
+#include <utility>
 
 ScriptedFtpServer::ScriptedFtpServer() {
     answers = {
@@ -12,6 +16,9 @@ ScriptedFtpServer::ScriptedFtpServer() {
         {"PORT", {"200 PORT command successful\r\n"}},
         {"APPE", {"150 Opening data connection\r\n"}},
         {"QUIT", {"221 Goodbye\r\n", true}},
+        {"AUTH", {"234 AUTH TLS successful\r\n"}},
+        {"PBSZ", {"200 PBSZ=0 successful\r\n"}},
+        {"PROT", {"200 Protection set to Private\r\n"}},
     };
     m_listener.listen(QHostAddress::LocalHost, 0);
     connect(&m_listener, &QTcpServer::newConnection, this, &ScriptedFtpServer::acceptControl);
@@ -24,6 +31,23 @@ ScriptedFtpServer::~ScriptedFtpServer() {
         m_data->disconnect(this);
 }
 
+void ScriptedFtpServer::Listener::incomingConnection(qintptr descriptor) {
+    QTcpSocket* const socket = m_server.tlsCertificate.isNull() ? new QTcpSocket(this) : new QSslSocket(this);
+    socket->setSocketDescriptor(descriptor);
+    addPendingConnection(socket);
+}
+
+void ScriptedFtpServer::startServerTls(QTcpSocket& socket, const QSslCertificate& certificate,
+                                       const QSslKey& key) {
+    auto& tls = static_cast<QSslSocket&>(socket);
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificate(certificate);
+    configuration.setPrivateKey(key);
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    tls.setSslConfiguration(configuration);
+    tls.startServerEncryption();
+}
+
 void ScriptedFtpServer::acceptControl() {
     while (QTcpSocket* socket = m_listener.nextPendingConnection()) {
         socket->setParent(nullptr);
@@ -31,6 +55,7 @@ void ScriptedFtpServer::acceptControl() {
             m_control->disconnect(this);
         m_control.reset(socket);
         m_pending.clear();
+        m_dataProtected = false;
         ++controlConnections;
         connect(socket, &QTcpSocket::readyRead, this, &ScriptedFtpServer::readControl);
         if (!greeting.isEmpty())
@@ -46,6 +71,9 @@ void ScriptedFtpServer::readControl() {
         const QByteArray line = m_pending.left(end);
         m_pending.remove(0, end + 2);
         lines.append(line);
+        const auto* const tls = qobject_cast<QSslSocket*>(m_control.get());
+        if (!tls || !tls->isEncrypted())
+            linesInClear.append(line);
         answer(line);
         if (m_control->state() != QAbstractSocket::ConnectedState)
             return;
@@ -55,9 +83,10 @@ void ScriptedFtpServer::readControl() {
 void ScriptedFtpServer::answer(const QByteArray& line) {
     const qsizetype space = line.indexOf(' ');
     const QByteArray verb = (space < 0 ? line : line.left(space)).toUpper();
-    const Answer response = answers.value(verb, Answer{"502 Command not implemented\r\n"});
+    // The hook may still change the script for this very line.
     if (onLine)
         onLine(line);
+    const Answer response = answers.value(verb, Answer{"502 Command not implemented\r\n"});
     if (verb == "PORT") {
         const QList<QByteArray> numbers = line.mid(space + 1).split(',');
         if (numbers.size() == 6) {
@@ -74,6 +103,11 @@ void ScriptedFtpServer::answer(const QByteArray& line) {
     }
     if (!response.reply.isEmpty())
         m_control->write(response.reply);
+    const bool agreed = response.reply.startsWith('2');
+    if (verb == "AUTH" && agreed && startTlsAfterAuth && qobject_cast<QSslSocket*>(m_control.get()))
+        startServerTls(*m_control, tlsCertificate, tlsKey);
+    if (verb == "PROT")
+        m_dataProtected = agreed && line.mid(space + 1).trimmed().toUpper() == "P";
     if (response.closeAfter)
         closeControl();
 }
@@ -81,13 +115,31 @@ void ScriptedFtpServer::answer(const QByteArray& line) {
 void ScriptedFtpServer::connectData(const QHostAddress& address, quint16 port) {
     if (m_data)
         m_data->disconnect(this);
-    m_data = std::make_unique<QTcpSocket>();
+    const bool tls = m_dataProtected && !tlsCertificate.isNull();
+    m_dataTlsUp = false;
+    m_data = tls ? std::make_unique<QSslSocket>() : std::make_unique<QTcpSocket>();
     QTcpSocket* const socket = m_data.get();
     ++dataConnections;
+    if (tls) {
+        auto* const tlsSocket = static_cast<QSslSocket*>(socket);
+        connect(socket, &QTcpSocket::connected, this, [this, socket] {
+            const bool own = !dataTlsCertificate.isNull();
+            startServerTls(*socket, own ? dataTlsCertificate : tlsCertificate, own ? dataTlsKey : tlsKey);
+        });
+        connect(tlsSocket, &QSslSocket::encrypted, this, [this] {
+            ++protectedDataConnections;
+            m_dataTlsUp = true;
+        });
+        connect(socket, &QTcpSocket::errorOccurred, this, [this, tlsSocket] {
+            if (!m_dataTlsUp && m_control && !dataTlsFailureReply.isEmpty())
+                m_control->write(std::exchange(dataTlsFailureReply, {}));
+        });
+    }
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { data += socket->readAll(); });
-    connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket, tls] {
         data += socket->readAll();
-        if (m_control && !finalReply.isEmpty())
+        // A data connection that never got its protection carried nothing to report on.
+        if (m_control && !finalReply.isEmpty() && (!tls || m_dataTlsUp))
             m_control->write(finalReply);
     });
     socket->connectToHost(address, port);

@@ -2,6 +2,7 @@
 #include "ClosedPort.h"
 #include "PyFtpServer.h"
 #include "ScriptedFtpServer.h"
+#include "TestPki.h"
 #include "TestSeams.h"
 
 #include "VendorConfig.h"
@@ -131,6 +132,48 @@ TEST_F(TransferFormTest, GoodOrderReportsEveryStepOnTheStatusLine) {
               (LoggedIn + QByteArrayList{"TYPE L 8", "ALLO " + size.toLatin1(), server.lines.value(5),
                                          "APPE localhost/xLomberkAcq.txt", "QUIT"}));
     EXPECT_TRUE(server.lines.value(5).startsWith("PORT 127,0,0,1,"));
+}
+
+TEST_F(TransferFormTest, OrderOverTlsReportsTheSameStepsAndOnlyAuthTlsGoesInClear) {
+    const TestPki& pki = TestPki::instance();
+    ASSERT_TRUE(pki.failure.isEmpty()) << pki.failure.toStdString();
+    server.tlsCertificate = pki.localhost.certificate;
+    server.tlsKey = pki.localhost.key;
+    form->SetTransferTlsForTesting({FtpTlsMode::Required, pki.authority});
+    WriteOrderFile(OrderBytes);
+    form->Button1Click(form->Button1);
+    form->Button7Click(form->Button7);
+
+    const QString size = QString::number(OrderBytes.size());
+    EXPECT_EQ(statuses, (QStringList{"ChangeDir   success", "DoCommand   success", "DoCommand   success",
+                                     "Beginning   Data   Transfer", size + "   of   " + size,
+                                     "Data   Transfer   Complete", "UploadAppend   success"}));
+    EXPECT_TRUE(boxes.shown.isEmpty());
+    EXPECT_EQ(server.data, OrderBytes);
+    EXPECT_EQ(server.protectedDataConnections, 1);
+    EXPECT_EQ(server.linesInClear, (QByteArrayList{"AUTH TLS"}));
+    EXPECT_EQ(server.lines,
+              (QByteArrayList{"AUTH TLS", "USER 1234567@localhost", "PASS demo2026", "PBSZ 0", "PROT P",
+                              "CWD ", "TYPE L 8", "ALLO " + size.toLatin1(), server.lines.value(8),
+                              "APPE localhost/xLomberkAcq.txt", "QUIT"}));
+}
+
+TEST_F(TransferFormTest, CertificateForAnotherHostShowsConnectionFailedThenTheTlsError) {
+    const TestPki& pki = TestPki::instance();
+    ASSERT_TRUE(pki.failure.isEmpty()) << pki.failure.toStdString();
+    server.tlsCertificate = pki.otherHost.certificate;
+    server.tlsKey = pki.otherHost.key;
+    form->SetTransferTlsForTesting({FtpTlsMode::Required, pki.authority});
+    WriteOrderFile(OrderBytes);
+
+    EXPECT_EQ(
+        ErrorOf([this] { form->Button1Click(form->Button1); }),
+        "TLS host name mismatch: the server's certificate is for other-host.example, not for \"localhost\"");
+    EXPECT_EQ(BoxTexts(), (QStringList{"connection failed"}));
+    EXPECT_TRUE(statuses.isEmpty());
+    EXPECT_FALSE(form->NMFTP1->Connected());
+    EXPECT_EQ(server.lines, (QByteArrayList{"AUTH TLS"}));
+    EXPECT_TRUE(server.data.isEmpty());
 }
 
 TEST_F(TransferFormTest, Button1OnAConnectedClientDisconnects) {

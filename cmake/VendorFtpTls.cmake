@@ -1,0 +1,38 @@
+# The vendor's FTP over TLS choice: checked at configure time, so that a mistyped value or an unusable
+# certificate file stops the build instead of the customer's order.
+
+# Sets VENDOR_FTP_TLS_REQUIRED (true/false) and VENDOR_FTP_CA_RESOURCE for the generated header.
+function(prredazo_check_vendor_ftp_tls tls ca_file)
+    if(tls STREQUAL "required")
+        set(required true)
+    elseif(tls STREQUAL "off")
+        set(required false)
+    else()
+        message(FATAL_ERROR "VENDOR_FTP_TLS is \"${tls}\": it must be off or required")
+    endif()
+    set(resource "")
+    if(ca_file)
+        if(NOT required)
+            message(FATAL_ERROR "VENDOR_FTP_CA_FILE is set but VENDOR_FTP_TLS is off: the file would never be used")
+        endif()
+        if(NOT EXISTS "${ca_file}")
+            message(FATAL_ERROR "VENDOR_FTP_CA_FILE \"${ca_file}\" does not exist")
+        endif()
+        file(READ "${ca_file}" pem)
+        if(NOT pem MATCHES "-----BEGIN CERTIFICATE-----")
+            message(FATAL_ERROR "VENDOR_FTP_CA_FILE \"${ca_file}\" holds no PEM certificate")
+        endif()
+        set(resource ":/vendor/ftp-ca.pem")
+    endif()
+    set(VENDOR_FTP_TLS_REQUIRED ${required} PARENT_SCOPE)
+    set(VENDOR_FTP_CA_RESOURCE "${resource}" PARENT_SCOPE)
+endfunction()
+
+# Compiles the CA file, if any, into `target` as the resource that the generated header names.
+function(prredazo_add_vendor_ftp_ca target ca_file)
+    if(ca_file)
+        get_filename_component(absolute "${ca_file}" ABSOLUTE)
+        set_source_files_properties("${absolute}" PROPERTIES QT_RESOURCE_ALIAS ftp-ca.pem)
+        qt_add_resources(${target} "vendor_ftp_ca" PREFIX "/vendor" FILES "${absolute}")
+    endif()
+endfunction()

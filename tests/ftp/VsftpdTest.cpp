@@ -1,0 +1,221 @@
+// The client over TLS against vsftpd with ssl_enable=YES and its default require_ssl_reuse=YES, on an
+// account that may change directory and append only. vsftpd refuses the empty "CWD " that the order
+// sends, so the order itself stops there; a second exchange with "CWD /" shows that the protected data
+// connection, which vsftpd accepts only when it resumes the control connection's session, carries an
+// order. Skipped where vsftpd is missing or cannot be started (it must run as root).
+#include "ClosedPort.h"
+#include "FtpTestDriver.h"
+#include "TestPki.h"
+
+#include "ftp/FtpClient.h"
+#include "ftp/FtpErrors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+const QString VsftpdProgram = QStringLiteral("/usr/sbin/vsftpd");
+const QByteArray OrderBytes = "%0& Rossi Mario\r\n%1& mario@example.com\r\n%2& caf\xe9 \x80 \xff\r\n";
+
+// vsftpd in the foreground on a loopback port, with its anonymous account as the vendor's account.
+class Vsftpd {
+public:
+    Vsftpd() {
+        const TestPki& pki = TestPki::instance();
+        if (!pki.failure.isEmpty()) {
+            m_skip = pki.failure;
+            return;
+        }
+        if (!QFile::exists(VsftpdProgram)) {
+            m_skip = QStringLiteral("vsftpd is not installed");
+            return;
+        }
+        if (geteuid() != 0) {
+            m_skip = QStringLiteral("vsftpd must be started as root");
+            return;
+        }
+        const passwd* const ftp = getpwnam("ftp");
+        if (!ftp) {
+            m_skip = QStringLiteral("there is no user \"ftp\" for vsftpd's anonymous account");
+            return;
+        }
+        // The account's root may not be writable by it; the order folder is.
+        const QString root = m_dir.filePath("root");
+        QDir().mkpath(root + "/localhost");
+        QDir().mkpath(m_dir.filePath("empty"));
+        QFile::setPermissions(root, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                        QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                        QFile::ExeOther);
+        if (chown(QFile::encodeName(root + "/localhost").constData(), ftp->pw_uid, ftp->pw_gid) != 0) {
+            m_skip = QStringLiteral("cannot give the order folder to the ftp user");
+            return;
+        }
+        m_port = ClosedPort();
+        QFile config(m_dir.filePath("vsftpd.conf"));
+        if (!config.open(QIODevice::WriteOnly)) {
+            m_skip = QStringLiteral("cannot write vsftpd.conf");
+            return;
+        }
+        config.write(QStringLiteral("listen=YES\nlisten_address=127.0.0.1\nlisten_port=%1\nbackground=NO\n"
+                                    "anonymous_enable=YES\nlocal_enable=NO\nno_anon_password=NO\n"
+                                    "anon_root=%2\nsecure_chroot_dir=%3\n"
+                                    "write_enable=YES\nanon_upload_enable=YES\nanon_other_write_enable=YES\n"
+                                    "cmds_allowed=AUTH,PBSZ,PROT,USER,PASS,CWD,TYPE,ALLO,PORT,APPE,QUIT\n"
+                                    "pasv_enable=NO\nconnect_from_port_20=NO\n"
+                                    "seccomp_sandbox=NO\nisolate=NO\nisolate_network=NO\n"
+                                    "ssl_enable=YES\nallow_anon_ssl=YES\nforce_anon_logins_ssl=YES\n"
+                                    "force_anon_data_ssl=YES\nrequire_ssl_reuse=YES\nssl_ciphers=HIGH\n"
+                                    "rsa_cert_file=%4\nrsa_private_key_file=%5\n"
+                                    "xferlog_enable=NO\nvsftpd_log_file=%6\nlog_ftp_protocol=YES\n")
+                         .arg(m_port)
+                         .arg(root, m_dir.filePath("empty"), pki.localhost.certificateFile,
+                              pki.localhost.keyFile, m_dir.filePath("vsftpd.log"))
+                         .toUtf8());
+        config.close();
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process.start(VsftpdProgram, {config.fileName()});
+        if (!m_process.waitForStarted(10000)) {
+            m_skip = QStringLiteral("vsftpd does not start: ") + m_process.errorString();
+            return;
+        }
+        // Ready once it takes connections; a vsftpd that ends at once cannot run here.
+        const bool listening = QTest::qWaitFor(
+            [this] {
+                if (m_process.state() != QProcess::Running)
+                    return true;
+                QTcpSocket probe;
+                probe.connectToHost(QHostAddress::LocalHost, m_port);
+                return probe.waitForConnected(200);
+            },
+            10000);
+        if (!listening || m_process.state() != QProcess::Running)
+            m_skip =
+                QStringLiteral("vsftpd did not take connections (exit code %1)").arg(m_process.exitCode());
+    }
+
+    ~Vsftpd() {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    QString skip() const { return m_skip; }
+    quint16 port() const { return m_port; }
+    QString orderFile() const { return m_dir.filePath("root/localhost/xLomberkAcq.txt"); }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    quint16 m_port = 0;
+    QString m_skip;
+};
+
+class VsftpdTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!server.skip().isEmpty())
+            GTEST_SKIP() << server.skip().toStdString();
+        ASSERT_TRUE(dir.isValid());
+        order.localFile = dir.filePath("xLomberkAcq.txt");
+        QFile file(order.localFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(OrderBytes);
+    }
+
+    void Prepare(FtpClient& client, NotificationLog& log, QStringList& exchange) {
+        PrepareClient(client, server.port());
+        client.UserID = "anonymous";
+        client.Password = "orders@example.com";
+        client.Tls = FtpTlsMode::Required;
+        client.TlsCaCertificates = TestPki::instance().authority;
+        log.attach(client);
+        client.OnCommandSent = [&exchange](const QString& line) {
+            exchange.append(line.startsWith("PORT ") ? QStringLiteral("PORT") : line);
+        };
+        client.OnReplyReceived = [&exchange](const FtpReply& reply) {
+            exchange.append(QString::number(reply.code()));
+        };
+    }
+
+    Vsftpd server;
+    QTemporaryDir dir;
+    OrderRun order;
+};
+
+QString ErrorOf(const std::exception_ptr& error) {
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QStringLiteral("<nothing raised>");
+}
+
+TEST_F(VsftpdTest, TheOrderStopsAtTheRefusedEmptyChangeDirectoryAfterATlsLogin) {
+    FtpClient client;
+    NotificationLog log;
+    QStringList exchange;
+    Prepare(client, log, exchange);
+    order.install(client, log);
+
+    std::exception_ptr error = Outcome([&] { client.Connect(); });
+    ASSERT_TRUE(error);
+    EXPECT_THROW(std::rethrow_exception(error), FTPException);
+    EXPECT_EQ(ErrorOf(error), "550 Failed to change directory.");
+    EXPECT_EQ(exchange,
+              (QStringList{"220", "AUTH TLS", "234", "USER anonymous", "331", "PASS orders@example.com",
+                           "230", "PBSZ 0", "200", "PROT P", "200", "CWD ", "550", "QUIT", "221"}));
+    EXPECT_EQ(log.events, (QStringList{"Connect", "Failure 0", "Disconnect"}));
+    EXPECT_FALSE(QFile::exists(server.orderFile()));
+}
+
+TEST_F(VsftpdTest, PastTheChangeDirectoryTheDataConnectionMustResumeTheSession) {
+    const auto sendWithChangeDir = [this](bool reuseSession) {
+        FtpClient client;
+        NotificationLog log;
+        QStringList exchange;
+        Prepare(client, log, exchange);
+        client.setTlsSessionReuseForTesting(reuseSession);
+        client.OnConnect = [&] {
+            client.ChangeDir("/");
+            client.Mode(MODE_BYTE);
+            client.Allocate(LocalFileSize(order.localFile));
+            client.UploadAppend(order.localFile, order.remotePath);
+        };
+        const QString error = ErrorOf(Outcome([&] {
+            client.Connect();
+            client.Disconnect();
+        }));
+        return error + " | " + exchange.join(' ');
+    };
+
+    const QString resumed = sendWithChangeDir(true);
+    EXPECT_TRUE(resumed.startsWith("<nothing raised> | ")) << resumed.toStdString();
+    EXPECT_TRUE(resumed.contains("APPE localhost/xLomberkAcq.txt 150 226 QUIT 221")) << resumed.toStdString();
+    QFile orders(server.orderFile());
+    ASSERT_TRUE(orders.open(QIODevice::ReadOnly));
+    EXPECT_EQ(orders.readAll(), OrderBytes);
+    orders.close();
+
+    const QString fresh = sendWithChangeDir(false);
+    EXPECT_TRUE(fresh.contains("522 SSL connection failed: session reuse required")) << fresh.toStdString();
+    ASSERT_TRUE(orders.open(QIODevice::ReadOnly));
+    EXPECT_EQ(orders.readAll(), OrderBytes) << "nothing more arrived without the resumed session";
+}
+
+} // namespace
