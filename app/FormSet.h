@@ -11,5 +11,10 @@ void DestroyForms();
 void ResetProgramState();
 
 // Fonts of the form descriptions that this system may lack, mapped to installed look-alikes, and the
-// narrowing of the forms' fonts. Called once, before the forms are created.
+// narrowing of the forms' fonts where look-alikes serve. Called once, before the forms are created.
 void InstallFontSubstitutes();
+
+// Where a described face exists only as a bitmap face (Windows), puts the outline face chosen for it on
+// every control of the form that names it. Does nothing elsewhere.
+class QWidget;
+void UseInstalledFaces(QWidget* form);

@@ -14,8 +14,10 @@
 
 QString MakeOrderStamp(const platform::LocalDateTime& time, const platform::RegionalFormats& formats) {
     std::string text = platform::FormatShortDate(formats.shortDatePattern, time);
-    if (time.hour != 0 || time.minute != 0 || time.second != 0)
-        text += " " + platform::FormatLongTime(formats.longTime, time);
+    if (time.hour != 0 || time.minute != 0 || time.second != 0) {
+        text += ' ';
+        text += platform::FormatLongTime(formats.longTime, time);
+    }
     // Count characters, not UTF-16 units, so a character outside the BMP is not split in two.
     std::u32string characters = QString::fromUtf8(text).toStdU32String();
     if (characters.size() >= 11)

@@ -3,6 +3,7 @@
 #include "VendorConfig.h"
 #include "app/Announcer.h"
 #include "app/ErrorGuard.h"
+#include "app/FormSet.h"
 #include "app/ProcessControl.h"
 #include "order/Catalogue.h"
 #include "order/Challenge.h"
@@ -48,6 +49,7 @@ const QColor HighlightRed(255, 0, 0);
 TFormOr::TFormOr(QWidget* parent) : QWidget(parent) {
     // The fonts come narrowed from InstallFontSubstitutes, so each face is looked up once, as shown.
     setupUi(this);
+    UseInstalledFaces(this);
     move(246, 57);
     // Labels size themselves to their caption, so a caption is never cut short.
     for (QLabel* label : findChildren<QLabel*>())

@@ -46,6 +46,12 @@ def parse_arguments():
     parser.add_argument("--data-via", type=int, metavar="PORT",
                         help="for tests: open active data connections to this loopback port (a recording "
                              "relay) instead of the address in PORT")
+    parser.add_argument("--port-file", metavar="FILE",
+                        help="also write the port into FILE once listening, for a caller that cannot read "
+                             "this program's output (a Windows test under Wine)")
+    parser.add_argument("--while-exists", metavar="FILE",
+                        help="end when FILE no longer exists or the parent process ends, for a caller that "
+                             "cannot signal this program")
     parser.add_argument("--verbose", action="store_true", help="log every command on stderr")
     return parser.parse_args()
 
@@ -112,7 +118,21 @@ def main():
         raise SystemExit(0)
 
     signal.signal(signal.SIGTERM, stop)
-    print("listening on %d" % server.socket.getsockname()[1], flush=True)
+    port = server.socket.getsockname()[1]
+    if arguments.port_file:
+        with open(arguments.port_file + ".part", "w") as out:
+            out.write("%d\n" % port)
+        os.replace(arguments.port_file + ".part", arguments.port_file)
+    print("listening on %d" % port, flush=True)
+    if arguments.while_exists:
+        # Ends with its lifeline file, or when the program that started it is gone without removing it.
+        parent = os.getppid()
+
+        def check_lifeline():
+            if not os.path.exists(arguments.while_exists) or os.getppid() != parent:
+                raise SystemExit(0)
+            server.ioloop.call_later(0.2, check_lifeline)
+        server.ioloop.call_later(0.2, check_lifeline)
     # serve_forever closes every connection when SystemExit or KeyboardInterrupt ends it.
     server.serve_forever(handle_exit=True)
     return 0

@@ -30,6 +30,13 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
     file.write(bytes);
 }
 
+// How the system words a file that is not there ("No such file or directory" on Linux).
+QString MissingFileReason() {
+    QFile missing(QStringLiteral("no-such-file-here.txt"));
+    missing.open(QIODevice::ReadOnly);
+    return missing.errorString();
+}
+
 enum class Raised { Nothing, SockError, FtpError, InOutError, NotConnected, BadArgument };
 
 const char* RaisedName(Raised raised) {
@@ -220,7 +227,9 @@ TEST_P(FailureTableTest, NotificationsErrorAndClosedConnection) {
         client.Disconnect();
     EXPECT_EQ(RaisedName(raised), RaisedName(c.raised)) << text.toStdString();
     QString expectedText = c.text;
-    expectedText.replace("{file}", order.localFile).replace("{port}", QString::number(client.Port));
+    expectedText.replace("{file}", order.localFile)
+        .replace("{port}", QString::number(client.Port))
+        .replace("{missing}", MissingFileReason());
     EXPECT_EQ(text, expectedText);
     EXPECT_FALSE(client.Connected());
     if (server.controlConnections > 0) {
@@ -403,17 +412,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailureTableTest,
                                                 Prepared + QStringList{"TransactionStart", "TransactionStop",
                                                                        "Success 10", "Disconnect"},
                                                 Raised::Nothing, "", false},
-                                    FailureCase{
-                                        "local_file_missing",
-                                        [](ScriptedFtpServer&, FtpClient&, OrderRun& order) {
-                                            QFile::remove(order.localFile);
-                                            return NoCheck();
-                                        },
-                                        LoggedIn + QByteArrayList{"TYPE L 8", "QUIT"},
-                                        {"Connect", "Success 0", "Success 14", "Disconnect"},
-                                        Raised::InOutError,
-                                        "Cannot open the local file \"{file}\": No such file or directory",
-                                        false},
+                                    FailureCase{"local_file_missing",
+                                                [](ScriptedFtpServer&, FtpClient&, OrderRun& order) {
+                                                    QFile::remove(order.localFile);
+                                                    return NoCheck();
+                                                },
+                                                LoggedIn + QByteArrayList{"TYPE L 8", "QUIT"},
+                                                {"Connect", "Success 0", "Success 14", "Disconnect"},
+                                                Raised::InOutError,
+                                                "Cannot open the local file \"{file}\": {missing}",
+                                                false},
                                     FailureCase{
                                         "command_after_server_closed_connection",
                                         [](ScriptedFtpServer& server, FtpClient&, OrderRun& order) {

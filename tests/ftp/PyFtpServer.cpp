@@ -1,23 +1,72 @@
 #include "PyFtpServer.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
+#include <QThread>
+
+namespace {
+
+#ifdef _WIN32
+QString TemporaryRootTemplate() {
+    return QStringLiteral("Z:/tmp/pyftpd-XXXXXX");
+}
+QString ServerProgram() {
+    return qEnvironmentVariable("PRREDAZO_TEST_PYTHON", QStringLiteral("Z:/usr/bin/python3"));
+}
+// The path by which the Linux server knows a folder on drive Z:.
+QString ServerPath(const QString& path) {
+    return path.startsWith(QLatin1String("Z:"), Qt::CaseInsensitive) ? path.mid(2) : path;
+}
+#else
+QString TemporaryRootTemplate() {
+    return QDir::tempPath() + QStringLiteral("/pyftpd-XXXXXX");
+}
+QString ServerProgram() {
+    return QStringLiteral("/usr/bin/python3");
+}
+QString ServerPath(const QString& path) {
+    return path;
+}
+#endif
+
+} // namespace
 
 PyFtpServer::PyFtpServer(const QString& script, const QString& user, const QString& password,
-                         const QStringList& moreArguments) {
-    m_process.setProgram(QStringLiteral("/usr/bin/python3"));
-    m_process.setArguments(QStringList{script, "--host", "127.0.0.1", "--port", "0", "--root", m_root.path(),
-                                       "--user", user, "--password", password, "--folder", "localhost"} +
-                           moreArguments);
+                         const QStringList& moreArguments)
+    : m_root(TemporaryRootTemplate()), m_control(TemporaryRootTemplate()) {
+    QStringList arguments{
+        script,   "--host", "127.0.0.1",  "--port", "0",        "--root",   ServerPath(m_root.path()),
+        "--user", user,     "--password", password, "--folder", "localhost"};
+#ifdef _WIN32
+    const QString portFile = m_control.filePath(QStringLiteral("port"));
+    const QString lifeline = m_control.filePath(QStringLiteral("alive"));
+    QFile(lifeline).open(QIODevice::WriteOnly);
+    arguments << "--port-file" << ServerPath(portFile) << "--while-exists" << ServerPath(lifeline);
+#endif
+    m_process.setProgram(ServerProgram());
+    m_process.setArguments(arguments + moreArguments);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel); // its log goes to the test's
     m_process.start();
     if (!m_process.waitForStarted(10000)) {
         m_failure = QStringLiteral("cannot start the FTP server: ") + m_process.errorString();
         return;
     }
+    const QDeadlineTimer deadline(20000);
+#ifdef _WIN32
+    while (!deadline.hasExpired()) {
+        QFile file(portFile);
+        if (file.open(QIODevice::ReadOnly)) {
+            m_port = static_cast<quint16>(file.readAll().trimmed().toUInt());
+            if (m_port != 0)
+                return;
+        }
+        QThread::msleep(50);
+    }
+#else
     // The server prints its port once it accepts connections.
     const QRegularExpression ready(QStringLiteral("^listening on (\\d+)$"));
-    const QDeadlineTimer deadline(20000);
     while (!deadline.hasExpired()) {
         while (m_process.canReadLine()) {
             const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
@@ -31,10 +80,16 @@ PyFtpServer::PyFtpServer(const QString& script, const QString& user, const QStri
             break;
         m_process.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
     }
+#endif
     m_failure = QStringLiteral("the FTP server did not report its port (its messages are above)");
 }
 
 PyFtpServer::~PyFtpServer() {
+#ifdef _WIN32
+    // The server ends by itself within a fifth of a second of losing its lifeline.
+    QFile::remove(m_control.filePath(QStringLiteral("alive")));
+    m_process.waitForFinished(3000);
+#else
     if (m_process.state() == QProcess::NotRunning)
         return;
     m_process.terminate(); // SIGTERM to the server's PID
@@ -42,4 +97,5 @@ PyFtpServer::~PyFtpServer() {
         m_process.kill();
         m_process.waitForFinished(5000);
     }
+#endif
 }

@@ -8,6 +8,12 @@
 // A real FTP server (tools/ftp_server.py on Debian's pyftpdlib) on a free loopback port with its own
 // temporary root, holding the folder "localhost". Started by the constructor, stopped by PID
 // (SIGTERM) in the destructor.
+//
+// A Windows build of the tests runs under Wine, which starts the Linux server as well: from its path on
+// drive Z: (the Unix root), named by PRREDAZO_TEST_PYTHON (tools/windows-proof sets it). The root then
+// lies under Z:/tmp, so that the server and the test see the same folder. A Windows program can neither
+// read a Linux program's output nor signal it there, so the server reports its port in a file and ends
+// when its lifeline file is removed.
 class PyFtpServer {
 public:
     PyFtpServer(const QString& script, const QString& user, const QString& password,
@@ -24,6 +30,7 @@ public:
 
 private:
     QTemporaryDir m_root;
+    QTemporaryDir m_control; // the port and lifeline files under Wine
     QProcess m_process;
     quint16 m_port = 0;
     QString m_failure;

@@ -31,6 +31,7 @@ private:
     std::string saved_;
 };
 
+#ifndef _WIN32
 std::string Strftime(const std::string& format, const LocalDateTime& t) {
     std::tm tm{};
     tm.tm_year = t.year - 1900;
@@ -43,6 +44,7 @@ std::string Strftime(const std::string& format, const LocalDateTime& t) {
     const std::size_t n = std::strftime(buffer, sizeof buffer, format.c_str(), &tm);
     return std::string(buffer, n);
 }
+#endif
 
 } // namespace
 
@@ -110,6 +112,8 @@ TEST(FormatLongTime, ClocksMarkersAndSeparators) {
         EXPECT_EQ(FormatLongTime(c.format, c.time), c.expected) << c.expected;
 }
 
+// The reference is the C library's strftime with the POSIX conversions; Windows' has fewer of them.
+#ifndef _WIN32
 TEST(RegionalFormatsFromPosix, ExactFormatsPrintAsStrftimePrintsThem) {
     const CTimeLocale cLocale;
     const LocalDateTime moments[] = {At(2024, 3, 5, 14, 7, 33), At(2031, 12, 25, 9, 5, 3),
@@ -129,6 +133,7 @@ TEST(RegionalFormatsFromPosix, ExactFormatsPrintAsStrftimePrintsThem) {
             EXPECT_EQ(FormatLongTime(formats.longTime, t), Strftime(tFmt, t)) << tFmt;
     }
 }
+#endif
 
 TEST(RegionalFormatsFromPosix, LocalesAndApproximations) {
     struct Case {
@@ -243,11 +248,14 @@ public:
 } // namespace
 
 TEST(PlatformSeams, SystemSettingsFollowLcTimeAndSeamsReplaceThem) {
+#ifndef _WIN32
     {
+        // Windows takes the user's regional settings instead of LC_TIME.
         const CTimeLocale cLocale;
         // The C locale: an 8-character date, a 24-hour time with leading zero.
         EXPECT_EQ(CurrentRegionalSettings().current(), (RegionalFormats{"MM/dd/yy", Time(true, ":")}));
     }
+#endif
     FixedSettings settings;
     SetRegionalSettings(&settings);
     EXPECT_EQ(CurrentRegionalSettings().current().shortDatePattern, "yyyy-MM-dd");

@@ -134,6 +134,8 @@ TEST_F(TransferFormTest, GoodOrderReportsEveryStepOnTheStatusLine) {
     EXPECT_TRUE(server.lines.value(5).startsWith("PORT 127,0,0,1,"));
 }
 
+// The test certificates are made by Linux's openssl (tools/make-test-certs).
+#ifndef _WIN32
 TEST_F(TransferFormTest, OrderOverTlsReportsTheSameStepsAndOnlyAuthTlsGoesInClear) {
     const TestPki& pki = TestPki::instance();
     ASSERT_TRUE(pki.failure.isEmpty()) << pki.failure.toStdString();
@@ -175,6 +177,7 @@ TEST_F(TransferFormTest, CertificateForAnotherHostShowsConnectionFailedThenTheTl
     EXPECT_EQ(server.lines, (QByteArrayList{"AUTH TLS"}));
     EXPECT_TRUE(server.data.isEmpty());
 }
+#endif
 
 TEST_F(TransferFormTest, Button1OnAConnectedClientDisconnects) {
     WriteOrderFile(OrderBytes);
@@ -200,8 +203,10 @@ TEST_F(TransferFormTest, RefusalWith500LeavesTheFailureTextAndPassesTheError) {
 }
 
 TEST_F(TransferFormTest, MissingOrderFileIsAnErrorNotASilentReturn) {
+    QFile missing(QStringLiteral("xLomberkAcq.txt"));
+    ASSERT_FALSE(missing.open(QIODevice::ReadOnly));
     EXPECT_EQ(ErrorOf([this] { form->Button1Click(form->Button1); }),
-              "Cannot open the local file \"xLomberkAcq.txt\": No such file or directory");
+              "Cannot open the local file \"xLomberkAcq.txt\": " + missing.errorString());
     EXPECT_EQ(statuses, (QStringList{"ChangeDir   success"}));
     EXPECT_FALSE(form->NMFTP1->Connected());
     EXPECT_EQ(server.lines, (LoggedIn + QByteArrayList{"QUIT"}));
