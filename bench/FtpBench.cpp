@@ -246,6 +246,11 @@ void LargeExchanges(const PyFtpServer& server, const QString& large, qint64 larg
     PrintRatio("wall", "s", Median(oursSeconds), Median(curlSeconds));
     PrintRatio("process CPU", "ms", Median(oursCpu), Median(curlCpu));
     PrintRatio("throughput", "MiB/s", largeMiB / Median(oursSeconds), largeMiB / Median(curlSeconds));
+    const auto [oursFastest, oursSlowest] = Spread(oursSeconds);
+    const auto [curlFastest, curlSlowest] = Spread(curlSeconds);
+    std::printf("  %-30s ours %.0f to %.0f MiB/s, peer %.0f to %.0f MiB/s\n",
+                "throughput, slowest to fastest", largeMiB / oursSlowest, largeMiB / oursFastest,
+                largeMiB / curlSlowest, largeMiB / curlFastest);
     PrintRatio("peak memory above the start", "KiB", double(oursPeak), double(curlPeak));
     std::printf("  remote file sizes %s\n", sizesRight ? "right after every round" : "WRONG");
 }
