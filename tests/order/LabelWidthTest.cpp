@@ -64,10 +64,6 @@ TEST_P(CaptionWidths, TheWidthIsTheSizeHints) {
     }
 }
 
-QLineEdit* Buddy() {
-    return FormOr->EdN1;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Kinds, CaptionWidths,
     ::testing::Values(Caption{"plain",
@@ -130,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Caption{"shortcut",
                               [](QLabel& l) {
                                   l.setText(QStringLiteral("&") + l.text());
-                                  l.setBuddy(Buddy());
+                                  l.setBuddy(FormOr->EdN1);
                               }}),
     [](const ::testing::TestParamInfo<Caption>& info) { return std::string(info.param.name); });
 
