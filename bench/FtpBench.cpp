@@ -10,7 +10,10 @@
 //
 // Our client does the program's exchange: USER, PASS, CWD with an empty argument, TYPE L 8, ALLO, PORT,
 // APPE, QUIT. libcurl (easy interface, one handle per exchange, active mode through CURLOPT_FTPPORT,
-// PORT rather than EPRT, no CWD) sends its own set: USER, PASS, PWD, PORT, TYPE I, APPE, QUIT.
+// PORT rather than EPRT, no CWD of its own for the path) is given the same empty CWD and ALLO as quote
+// commands, which it sends after its login, where ours come, so it does the same exchange as far as it
+// allows; it adds its own PWD and sends TYPE I instead of TYPE L 8, after the PORT: USER, PASS, PWD,
+// CWD, ALLO, PORT, TYPE I, APPE, QUIT.
 #include "BenchFigures.h"
 #include "PyFtpServer.h"
 
@@ -94,9 +97,16 @@ Cost Timed(const std::function<void()>& exchange) {
     return {timer.nsecsElapsed() / 1e9, ProcessCpuSeconds() - cpuBefore};
 }
 
+// Shown the command lines that a client sends, when the exchanges are to be shown.
+using Transcript = std::function<void(const std::string& line)>;
+
 // One order as the program sends it, from the connect to the end of the disconnect.
-void OursOnce(quint16 port, const QString& local, const QString& remote) {
+void OursOnce(quint16 port, const QString& local, const QString& remote, const Transcript& transcript = {}) {
     FtpClient client;
+    if (transcript)
+        client.OnCommandSent = [&](const QString& line) {
+            transcript(line.toStdString());
+        };
     client.Host = QStringLiteral("127.0.0.1");
     client.Port = port;
     client.UserID = User;
@@ -111,8 +121,18 @@ void OursOnce(quint16 port, const QString& local, const QString& remote) {
     client.Disconnect();
 }
 
+// libcurl's debug callback: the command lines it sends, to the transcript.
+int CurlCommandLines(CURL*, curl_infotype type, char* data, std::size_t size, void* transcript) {
+    if (type != CURLINFO_HEADER_OUT)
+        return 0;
+    std::string text(data, size);
+    for (std::size_t end; (end = text.find("\r\n")) != std::string::npos; text.erase(0, end + 2))
+        (*static_cast<const Transcript*>(transcript))(text.substr(0, end));
+    return 0;
+}
+
 // The same append with libcurl's easy interface; the cleanup sends QUIT and reads its reply.
-void CurlOnce(quint16 port, const QString& local, const QString& remote) {
+void CurlOnce(quint16 port, const QString& local, const QString& remote, const Transcript& transcript = {}) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
         std::fopen(QFile::encodeName(local).constData(), "rb"), &std::fclose);
     if (!file)
@@ -133,9 +153,21 @@ void CurlOnce(quint16 port, const QString& local, const QString& remote) {
     curl_easy_setopt(curl, CURLOPT_FTP_USE_EPRT, 0L);
     curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
     curl_easy_setopt(curl, CURLOPT_READDATA, file.get());
-    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(QFileInfo(local).size()));
+    const qint64 size = QFileInfo(local).size();
+    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
+    // The empty CWD and the ALLO that the program sends, in the same place: after the login.
+    const std::string allocate = "ALLO " + std::to_string(size);
+    curl_slist* quote = curl_slist_append(nullptr, "CWD ");
+    quote = curl_slist_append(quote, allocate.c_str());
+    curl_easy_setopt(curl, CURLOPT_QUOTE, quote);
+    if (transcript) {
+        curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &CurlCommandLines);
+        curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &transcript);
+        curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+    }
     const CURLcode result = curl_easy_perform(curl);
     curl_easy_cleanup(curl);
+    curl_slist_free_all(quote);
     if (result != CURLE_OK)
         throw std::runtime_error(std::string("libcurl: ") + curl_easy_strerror(result));
 }
@@ -145,9 +177,8 @@ qint64 RemoteSize(const PyFtpServer& server, const QString& remote) {
 }
 
 void SmallExchanges(const PyFtpServer& server, const QString& small, int rounds) {
-    // One unmeasured exchange each: the first lookup thread, the first TLS-free libcurl set-up, the caches.
-    OursOnce(server.port(), small, RemoteOrders);
-    CurlOnce(server.port(), small, RemoteOrders);
+    // The exchanges that ShowExchanges made were the unmeasured first ones: the first libcurl set-up, the
+    // caches.
     std::vector<double> oursWall, oursCpu, curlWall, curlCpu;
     for (int round = 0; round < rounds; ++round) {
         const Cost ours = Timed([&] { OursOnce(server.port(), small, RemoteOrders); });
@@ -164,6 +195,26 @@ void SmallExchanges(const PyFtpServer& server, const QString& small, int rounds)
     std::printf("  remote file: %lld bytes (expected %lld)\n",
                 static_cast<long long>(RemoteSize(server, RemoteOrders)),
                 static_cast<long long>((2 * rounds + 2) * 1024));
+}
+
+// The command lines of one exchange of each, the password hidden.
+void ShowExchanges(const PyFtpServer& server, const QString& small) {
+    for (const bool ours : {true, false}) {
+        std::vector<std::string> lines;
+        const Transcript record = [&](const std::string& line) {
+            lines.push_back(line.rfind("PASS ", 0) == 0 ? "PASS ..." : line);
+        };
+        if (ours)
+            OursOnce(server.port(), small, RemoteOrders, record);
+        else
+            CurlOnce(server.port(), small, RemoteOrders, record);
+        std::printf("  %-8s", ours ? "ours:" : "libcurl:");
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            std::printf("%s\"%s\"", i ? ", " : "", lines[i].c_str());
+        // libcurl sends its QUIT (and reads the reply) at the cleanup, through a handle of its own that our
+        // debug callback does not see.
+        std::printf("%s (%zu commands)\n", ours ? "" : ", QUIT", lines.size() + (ours ? 0 : 1));
+    }
 }
 
 void LargeExchanges(const PyFtpServer& server, const QString& large, qint64 largeMiB, int rounds) {
@@ -195,6 +246,11 @@ void LargeExchanges(const PyFtpServer& server, const QString& large, qint64 larg
     PrintRatio("wall", "s", Median(oursSeconds), Median(curlSeconds));
     PrintRatio("process CPU", "ms", Median(oursCpu), Median(curlCpu));
     PrintRatio("throughput", "MiB/s", largeMiB / Median(oursSeconds), largeMiB / Median(curlSeconds));
+    const auto [oursFastest, oursSlowest] = Spread(oursSeconds);
+    const auto [curlFastest, curlSlowest] = Spread(curlSeconds);
+    std::printf("  %-30s ours %.0f to %.0f MiB/s, peer %.0f to %.0f MiB/s\n",
+                "throughput, slowest to fastest", largeMiB / oursSlowest, largeMiB / oursFastest,
+                largeMiB / curlSlowest, largeMiB / curlFastest);
     PrintRatio("peak memory above the start", "KiB", double(oursPeak), double(curlPeak));
     std::printf("  remote file sizes %s\n", sizesRight ? "right after every round" : "WRONG");
 }
@@ -305,6 +361,8 @@ int Run(const Options& options) {
         return 0;
     }
     std::printf("pyftpdlib on 127.0.0.1:%u, %s\n", server.port(), curl_version());
+    std::printf("The commands each client sends:\n");
+    ShowExchanges(server, small);
     SmallExchanges(server, small, options.smallRounds);
     if (options.largeRounds > 0) {
         if (!WriteFile(large, options.largeMiB * 1024 * 1024)) {

@@ -1,7 +1,9 @@
 // Start-up to the first paint of the order window: the order program (startup_ours) against a bare Qt
-// Widgets program with the same widgets, texts, places and pictures (startup_bare). Both run as child
-// processes, alternately, on the offscreen platform and on an Xvfb display that this program starts.
-// Prints medians of wall time and of user + system CPU, and their ratios; asserts nothing.
+// Widgets program with the same widgets, texts, places and pictures (startup_bare), the peer of the
+// targets. A second peer is the same bare program drawing in the order window's faces (startup_bare
+// --same-faces): the ratio against it tells what the faces cost and what the rest of ours costs. All run
+// as child processes, alternately, on the offscreen platform and on an Xvfb display that this program
+// starts. Prints medians of wall time and of user + system CPU, and their ratios; asserts nothing.
 //
 // startup_bench [--rounds N] [--platform offscreen|xvfb|both] [--callgrind]
 //   --callgrind  runs each program once under valgrind --tool=callgrind instead and compares the
@@ -168,41 +170,49 @@ struct Options {
     bool callgrind = false;
 };
 
-void Measure(const char* platform, const std::vector<std::string>& environment, const fs::path& ours,
-             const fs::path& bare, const Options& options, const fs::path& work) {
+// The programs measured: ours first, then the peers.
+struct Program {
+    const char* label;
+    std::vector<std::string> command;
+};
+
+void Measure(const char* platform, const std::vector<std::string>& environment,
+             const std::vector<Program>& programs, const Options& options, const fs::path& work) {
     if (options.callgrind) {
-        double instructions[2] = {0, 0};
-        const fs::path programs[2] = {ours, bare};
-        for (int which = 0; which < 2; ++which) {
-            const fs::path profile =
-                work / (std::string(platform) + (which == 0 ? "-ours" : "-bare") + ".out");
-            RunChild({"valgrind", "-q", "--tool=callgrind", "--callgrind-out-file=" + profile.string(),
-                      programs[which].string()},
-                     environment);
+        std::vector<double> instructions;
+        for (const Program& program : programs) {
+            const fs::path profile = work / (std::string(platform) + "-" + program.label + ".out");
+            std::vector<std::string> command = {"valgrind", "-q", "--tool=callgrind",
+                                                "--callgrind-out-file=" + profile.string()};
+            command.insert(command.end(), program.command.begin(), program.command.end());
+            RunChild(command, environment);
             const std::optional<double> total = CallgrindInstructions(profile);
             if (!total)
                 throw std::runtime_error("no instruction count in " + profile.string());
-            instructions[which] = *total;
+            instructions.push_back(*total / 1e6);
         }
-        std::printf("%s, one run each under callgrind:\n", platform);
-        PrintRatio("instructions (millions)", "M", instructions[0] / 1e6, instructions[1] / 1e6);
+        std::printf("%s, one run each under callgrind, instructions (millions):\n", platform);
+        for (std::size_t peer = 1; peer < programs.size(); ++peer)
+            PrintRatio(programs[peer].label, "M", instructions[0], instructions[peer]);
         return;
     }
     // One unmeasured run each brings the files into the page cache.
-    RunChild({ours.string()}, environment);
-    RunChild({bare.string()}, environment);
-    std::vector<double> oursWall, oursCpu, bareWall, bareCpu;
+    for (const Program& program : programs)
+        RunChild(program.command, environment);
+    std::vector<std::vector<double>> wall(programs.size()), cpu(programs.size());
     for (int round = 0; round < options.rounds; ++round) {
-        const ChildCost mine = RunChild({ours.string()}, environment);
-        const ChildCost peer = RunChild({bare.string()}, environment);
-        oursWall.push_back(mine.wallMs);
-        oursCpu.push_back(mine.cpuMs);
-        bareWall.push_back(peer.wallMs);
-        bareCpu.push_back(peer.cpuMs);
+        for (std::size_t which = 0; which < programs.size(); ++which) {
+            const ChildCost cost = RunChild(programs[which].command, environment);
+            wall[which].push_back(cost.wallMs);
+            cpu[which].push_back(cost.cpuMs);
+        }
     }
     std::printf("%s, %d alternated rounds, medians:\n", platform, options.rounds);
-    PrintRatio("wall to first paint and exit", "ms", Median(oursWall), Median(bareWall));
-    PrintRatio("user + system CPU", "ms", Median(oursCpu), Median(bareCpu));
+    for (std::size_t peer = 1; peer < programs.size(); ++peer) {
+        std::printf("  peer: %s\n", programs[peer].label);
+        PrintRatio("wall to first paint and exit", "ms", Median(wall[0]), Median(wall[peer]));
+        PrintRatio("user + system CPU", "ms", Median(cpu[0]), Median(cpu[peer]));
+    }
 }
 
 int Run(const Options& options) {
@@ -215,21 +225,26 @@ int Run(const Options& options) {
     const fs::path work = workTemplate;
     fs::create_directory(work / "runtime");
     fs::permissions(work / "runtime", fs::perms::owner_all, fs::perm_options::replace);
-    std::printf("ours: %s\npeer: %s\n", ours.c_str(), bare.c_str());
+    std::printf("ours: %s\npeer: %s (and %s --same-faces)\n", ours.c_str(), bare.c_str(), bare.c_str());
+    const std::vector<Program> programs = {
+        {"ours", {ours.string()}},
+        {"bare", {bare.string()}},
+        {"bare, same faces", {bare.string(), "--same-faces"}},
+    };
 
     try {
         if (options.offscreen)
             Measure("offscreen",
                     EnvironmentWith(
                         {{"QT_QPA_PLATFORM", "offscreen"}, {"XDG_RUNTIME_DIR", (work / "runtime").string()}}),
-                    ours, bare, options, work);
+                    programs, options, work);
         if (options.xvfb) {
             VirtualDisplay display;
             Measure(("Xvfb " + display.display()).c_str(),
                     EnvironmentWith({{"QT_QPA_PLATFORM", "xcb"},
                                      {"DISPLAY", display.display()},
                                      {"XDG_RUNTIME_DIR", (work / "runtime").string()}}),
-                    ours, bare, options, work);
+                    programs, options, work);
         }
     } catch (...) {
         fs::remove_all(work);

@@ -28,16 +28,20 @@ QString SocketErrorText(int number, const QString& description) {
     return QStringLiteral("%1:%2").arg(number).arg(description);
 }
 
-// The command's bytes in code page 1252, or nothing when a character has no byte there: the server
-// must not receive a silently altered name or password.
-std::optional<QByteArray> EncodeCp1252(const QString& text) {
-    QByteArray bytes;
-    for (const char32_t c : text.toUcs4()) {
-        const std::optional<unsigned char> byte = platform::Cp1252FromUnicode(c);
+// The command's bytes in code page 1252 followed by the line end, or nothing when a character has no
+// byte there: the server must not receive a silently altered name or password. Every character with a
+// byte there is a single UTF-16 unit, so the units are mapped one by one, into bytes sized once.
+std::optional<QByteArray> EncodeCp1252Line(const QString& text) {
+    QByteArray bytes(text.size() + 2, Qt::Uninitialized);
+    char* out = bytes.data();
+    for (const QChar c : text) {
+        const std::optional<unsigned char> byte = platform::Cp1252FromUnicode(c.unicode());
         if (!byte)
             return std::nullopt;
-        bytes.append(static_cast<char>(*byte));
+        *out++ = static_cast<char>(*byte);
     }
+    out[0] = '\r';
+    out[1] = '\n';
     return bytes;
 }
 
@@ -133,7 +137,6 @@ QHostAddress FtpClient::lookUpHost() {
             return;
         m_lookupResult = info;
         m_lookupDone = true;
-        m_waiter.wake();
     });
     if (!m_waiter.waitUntil(m_timeouts.lookupMs, [this] { return m_lookupDone; })) {
         QHostInfo::abortHostLookup(m_lookupId);
@@ -156,24 +159,19 @@ void FtpClient::openControlConnection(const QHostAddress& address) {
         m_control = std::make_unique<QTcpSocket>();
     m_control->setReadBufferSize(ControlReadBufferSize);
     QTcpSocket* const socket = m_control.get();
+    // Every wait looks at the socket after each event-loop pass, so only what the socket would not
+    // remember is recorded here.
     if (QSslSocket* const tls = tlsControl()) {
         m_controlSslErrors.clear();
-        connect(tls, &QSslSocket::encrypted, this, [this] { m_waiter.wake(); });
-        connect(tls, &QSslSocket::sslErrors, this, [this](const QList<QSslError>& errors) {
-            m_controlSslErrors += errors;
-            m_waiter.wake();
-        });
+        connect(tls, &QSslSocket::sslErrors, this,
+                [this](const QList<QSslError>& errors) { m_controlSslErrors += errors; });
     }
-    connect(socket, &QTcpSocket::connected, this, [this] { m_waiter.wake(); });
-    connect(socket, &QTcpSocket::readyRead, this, [this] { m_waiter.wake(); });
-    connect(socket, &QTcpSocket::disconnected, this, [this] { m_waiter.wake(); });
     connect(socket, &QTcpSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError error) {
         if (!m_controlFailed) {
             m_controlFailed = true;
             m_controlError = error;
             m_controlErrorText = socket->errorString();
         }
-        m_waiter.wake();
     });
     socket->connectToHost(address, Port);
     const bool settled = m_waiter.waitUntil(m_timeouts.connectMs, [socket, this] {
@@ -289,18 +287,20 @@ void FtpClient::sendLine(const QString& line) {
     // A line break inside an argument would smuggle a second command to the server.
     if (line.contains(QLatin1Char('\r')) || line.contains(QLatin1Char('\n')))
         throw std::invalid_argument("An FTP command must not contain a line break");
-    std::optional<QByteArray> bytes = EncodeCp1252(line);
+    const std::optional<QByteArray> bytes = EncodeCp1252Line(line);
     if (!bytes)
         throw std::invalid_argument("An FTP command holds a character outside code page 1252");
     // The account and the order must never go out unprotected, whatever path led here.
     if (m_tlsRequired && !m_tlsUp && line != QLatin1String("AUTH TLS") && line != QLatin1String("QUIT"))
         throw std::logic_error("An FTP command was about to leave before TLS protected the connection");
-    bytes->append("\r\n");
     if (m_control->write(*bytes) != bytes->size()) {
         const QString text = SocketErrorText(m_control->error(), m_control->errorString());
         closeControlConnection();
         throw ESockError(text);
     }
+    // Handed to the system at once: left in the socket's buffer, the line would wait for an event-loop
+    // pass of its own before the reply could even be on its way. A failure shows in the socket's state.
+    m_control->flush();
     if (OnCommandSent)
         OnCommandSent(line);
 }
@@ -316,7 +316,11 @@ void FtpClient::pullControlBytes() {
         return;
     std::exception_ptr failure;
     try {
-        m_reader.feed(m_control->readAll());
+        // Replies are short: a buffer on the stack takes them without a fresh array for each.
+        char buffer[4096];
+        qint64 count;
+        while (m_control->bytesAvailable() > 0 && (count = m_control->read(buffer, sizeof buffer)) > 0)
+            m_reader.feed(QByteArrayView(buffer, count));
     } catch (...) {
         failure = std::current_exception();
     }

@@ -48,7 +48,6 @@ quint16 FtpDataConnection::listen(const QHostAddress& local) {
         m_listener.reset();
         throw ESockError(text);
     }
-    connect(m_listener.get(), &QTcpServer::newConnection, this, [this] { m_waiter.wake(); });
     return m_listener->serverPort();
 }
 
@@ -69,29 +68,20 @@ void FtpDataConnection::takePendingConnections(const QHostAddress& peer) {
 
 void FtpDataConnection::adopt(std::unique_ptr<QTcpSocket> socket) {
     m_socket = std::move(socket);
-    connect(m_socket.get(), &QTcpSocket::bytesWritten, this, [this](qint64 bytes) {
-        m_writtenPieces.push_back(bytes);
-        m_waiter.wake();
-    });
-    connect(m_socket.get(), &QTcpSocket::readyRead, this, [this] { m_waiter.wake(); });
-    connect(m_socket.get(), &QTcpSocket::disconnected, this, [this] { m_waiter.wake(); });
+    // Every wait looks at the socket after each event-loop pass, so only what the socket would not
+    // remember is recorded here.
+    connect(m_socket.get(), &QTcpSocket::bytesWritten, this,
+            [this](qint64 bytes) { m_writtenPieces.push_back(bytes); });
     connect(m_socket.get(), &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
         if (!m_failed) {
             m_failed = true;
             m_error = error;
             m_errorText = m_socket->errorString();
         }
-        m_waiter.wake();
     });
-    if (auto* const tls = qobject_cast<QSslSocket*>(m_socket.get())) {
-        connect(tls, &QSslSocket::encrypted, this, [this] { m_waiter.wake(); });
-        // Encrypted bytes taken by the system: bytesToWrite() may have reached zero.
-        connect(tls, &QSslSocket::encryptedBytesWritten, this, [this] { m_waiter.wake(); });
-        connect(tls, &QSslSocket::sslErrors, this, [this](const QList<QSslError>& errors) {
-            m_sslErrors += errors;
-            m_waiter.wake();
-        });
-    }
+    if (auto* const tls = qobject_cast<QSslSocket*>(m_socket.get()))
+        connect(tls, &QSslSocket::sslErrors, this,
+                [this](const QList<QSslError>& errors) { m_sslErrors += errors; });
 }
 
 bool FtpDataConnection::accept(const QHostAddress& peer, int timeoutMs,

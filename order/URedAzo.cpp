@@ -17,6 +17,7 @@
 #include <QCloseEvent>
 #include <QHash>
 #include <QKeyEvent>
+#include <QStyle>
 #include <QTimer>
 
 #include <utility>
@@ -117,9 +118,31 @@ TFormOr::TFormOr(QWidget* parent) : QWidget(parent) {
     // BitBCatalogo stays unbound: it lies under EdN1 and pressing it does nothing.
 }
 
+int CaptionWidth(const QLabel* label) {
+    const QString caption = label->text();
+    const bool richText = label->textFormat() == Qt::RichText ||
+                          (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(caption));
+    // The measure the size hint takes of a plain caption with no wrapping, indent, margin, minimum width
+    // or shortcut: anything else is left to the size hint itself.
+    if (caption.isEmpty() || richText || label->wordWrap() || label->buddy() || label->margin() != 0 ||
+        label->indent() > 0 || (label->indent() < 0 && label->frameWidth() > 0) || label->minimumWidth() > 0)
+        return label->sizeHint().width();
+    const_cast<QLabel*>(label)->ensurePolished(); // as the size hint does: the style may set the font
+    const QMargins margins = label->contentsMargins();
+    const int marginsWidth = margins.left() + margins.right();
+    const Qt::LayoutDirection direction = caption.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    const int flags =
+        int(QStyle::visualAlignment(direction, label->alignment()) & ~(Qt::AlignVCenter | Qt::AlignHCenter)) |
+        Qt::TextExpandTabs;
+    return label->fontMetrics().boundingRect(0, 0, 2000 - marginsWidth, 2000, flags, caption).width() +
+           marginsWidth;
+}
+
 void FitLabelToCaption(QLabel* label) {
-    if (!label->text().isEmpty() && label->sizeHint().width() > label->width())
-        label->resize(label->sizeHint().width(), label->height());
+    if (label->text().isEmpty())
+        return;
+    if (const int width = CaptionWidth(label); width > label->width())
+        label->resize(width, label->height());
 }
 
 void TFormOr::ShowVendorLine(const QString& webHost, const QString& contactMail) {

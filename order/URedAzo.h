@@ -110,6 +110,9 @@ extern bool OrderTransferred;
 
 // Widens a label whose caption is wider than its place, as labels that size themselves do.
 void FitLabelToCaption(QLabel* label);
+// The width the label's size hint gives its caption. A plain caption on one line is measured once; the
+// size hint would lay it out three times over (for the minimum size too).
+int CaptionWidth(const QLabel* label);
 
 // Records the labels painted red while it lives (for saying which fields need attention).
 class PaintedLabels {
