@@ -86,6 +86,11 @@ void InstallFontSubstitutes() {
     // again when a narrower font is laid over the finished form.
     QFont natural = QApplication::font();
     natural.setStretch(95);
+    // Every text the forms draw lies within the stand-ins' own characters (the fixed texts and code page
+    // 1252), so no other face need be lined up behind each of them. A character outside them can only be
+    // typed into the address or code fields, which keep it for their checks to refuse: it shows as a
+    // box there, and screen readers still read it.
+    natural.setStyleStrategy(QFont::NoFontMerging);
     for (const char* form : {"TFormOr", "TFormFTP", "TForVerMail"})
         QApplication::setFont(natural, form);
 #endif
