@@ -127,12 +127,14 @@ def main():
     if arguments.while_exists:
         # Ends with its lifeline file, or when the program that started it is gone without removing it.
         parent = os.getppid()
-
-        def check_lifeline():
-            if not os.path.exists(arguments.while_exists) or os.getppid() != parent:
-                raise SystemExit(0)
-            server.ioloop.call_later(0.2, check_lifeline)
-        server.ioloop.call_later(0.2, check_lifeline)
+        try:
+            while os.path.exists(arguments.while_exists) and os.getppid() == parent:
+                server.serve_forever(timeout=0.2, blocking=False, handle_exit=False)
+        except (KeyboardInterrupt, SystemExit):
+            pass
+        finally:
+            server.close_all()
+        return 0
     # serve_forever closes every connection when SystemExit or KeyboardInterrupt ends it.
     server.serve_forever(handle_exit=True)
     return 0

@@ -6,12 +6,12 @@
 ; into its working folder, so the Start-menu entry starts it in the user's Documents folder, where the
 ; customer finds the delivery instructions afterwards.
 
-Unicode true
+; A 64-bit installer for the 64-bit program (Qt 6 needs 64-bit Windows 10 or later).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 
 !include "MUI2.nsh"
 !include "WinVer.nsh"
-!include "x64.nsh"
 
 !define PRODUCT "KESTOLA - Modulo d'ordine"
 !define PUBLISHER "QRB SOFTWARE"
@@ -48,10 +48,9 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "QRB SOFTWARE"
 !insertmacro MUI_LANGUAGE "English"
 
 Function .onInit
-    ; The program is built with Qt 6, which runs on 64-bit Windows 10 and later.
-    ${IfNot} ${RunningX64}
-    ${OrIfNot} ${AtLeastWin10}
-        MessageBox MB_OK|MB_ICONSTOP "Serve Windows 10 o successivo a 64 bit.$\r$\nWindows 10 or later, 64-bit, is needed."
+    ; The program is built with Qt 6, which runs on Windows 10 and later.
+    ${IfNot} ${AtLeastWin10}
+        MessageBox MB_OK|MB_ICONSTOP "Serve Windows 10 o successivo.$\r$\nWindows 10 or later is needed."
         Abort
     ${EndIf}
 FunctionEnd
