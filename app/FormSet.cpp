@@ -41,8 +41,9 @@ struct FormFace {
 
 #ifdef Q_OS_WIN
 // Windows has the described faces under their present names. Its "MS Sans Serif" and "Small Fonts"
-// are bitmap faces, drawn neither bold nor at every size, so the outline faces take their place. Wine
-// offers bitmap faces of the same names and no Microsoft Sans Serif: there the Linux look-alikes serve.
+// are bitmap faces, drawn neither bold nor at every size, so the outline faces take their place. A
+// system without Microsoft Sans Serif gets the Linux look-alikes (the project's Wine prefix maps the
+// Windows names to them itself).
 const FormFace FormFaces[] = {
     {"MS Sans Serif", {"Microsoft Sans Serif", "Liberation Sans", "Arial"}},
     {"Small Fonts", {"Microsoft Sans Serif", "Liberation Sans Narrow", "Arial"}},

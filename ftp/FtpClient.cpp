@@ -4,6 +4,7 @@
 #include "ftp/FtpErrors.h"
 #include "platform/Cp1252.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSslSocket>
@@ -522,11 +523,14 @@ void FtpClient::Disconnect() {
         reply = readReply();
         // QUIT is answered by 221 or a refusal. A positive reply of another code that slipped in between
         // belongs to an earlier command: QUIT's own may still follow, or the server just closes.
-        while (reply.code() != 221 && InRange(reply.code(), 100, 399)) {
-            const bool more = m_waiter.waitUntil(m_timeouts.replyMs, [this] {
-                pullControlBytes();
-                return m_reader.hasReply() || controlGone();
-            });
+        // One bound for all of it: a server that keeps sending positive lines cannot hold the close.
+        const QDeadlineTimer quitDeadline(m_timeouts.replyMs);
+        while (reply.code() != 221 && InRange(reply.code(), 100, 399) && !quitDeadline.hasExpired()) {
+            const bool more = m_waiter.waitUntil(
+                static_cast<int>(std::max<qint64>(quitDeadline.remainingTime(), 1)), [this] {
+                    pullControlBytes();
+                    return m_reader.hasReply() || controlGone();
+                });
             if (!more || !m_reader.hasReply())
                 break;
             reply = m_reader.takeReply();

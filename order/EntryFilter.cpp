@@ -51,42 +51,63 @@ std::optional<char32_t> DropMarks(char32_t c, QString::NormalizationForm form) {
 
 } // namespace
 
-std::optional<char32_t> NearestCp1252Letter(char32_t c) {
+std::optional<QString> NearestCp1252Letters(char32_t c) {
     if (platform::IsCp1252Representable(c))
-        return c;
+        return QString::fromUcs4(&c, 1);
     for (const auto& [letter, nearest] : StrokedLetters)
         if (letter == c)
-            return nearest;
+            return QString::fromUcs4(&nearest, 1);
     if (const auto letter = DropMarks(c, QString::NormalizationForm_D))
-        return letter;
-    // Compatibility forms: full-width and other presentation forms of plain letters and digits.
-    return DropMarks(c, QString::NormalizationForm_KD);
+        return QString::fromUcs4(&*letter, 1);
+    // Compatibility forms: full-width and other presentation forms, ligatures ("ﬁ" is "fi"): every
+    // character they stand for must then be in the code page, marks it lacks left off.
+    const QString compatible = QString::fromUcs4(&c, 1)
+                                   .normalized(QString::NormalizationForm_KD)
+                                   .normalized(QString::NormalizationForm_C);
+    QString letters;
+    for (const char32_t part : compatible.toUcs4()) {
+        if (platform::IsCp1252Representable(part) && !IsControl(part)) {
+            letters.append(QString::fromUcs4(&part, 1));
+        } else if (QChar::isMark(part)) {
+            continue;
+        } else if (const auto letter = DropMarks(part, QString::NormalizationForm_D)) {
+            letters.append(QString::fromUcs4(&*letter, 1));
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (letters.isEmpty())
+        return std::nullopt;
+    return letters;
 }
 
 QString FilterEntryText(const QString& text, EntryKind kind, QString* refused) {
+    // A name typed or pasted as a letter and a separate accent ("e" and U+0301) is the accented letter.
+    const QString source = kind == EntryKind::Name ? text.normalized(QString::NormalizationForm_C) : text;
     QString kept;
-    kept.reserve(text.size());
+    kept.reserve(source.size());
     bool pendingBlank = false;
-    for (char32_t c : text.toUcs4()) {
+    for (const char32_t c : source.toUcs4()) {
         if (IsLineBreakOrTab(c)) {
             pendingBlank = !kept.isEmpty();
             continue;
         }
         if (IsControl(c))
             continue;
+        QString letters = QString::fromUcs4(&c, 1);
         if (kind == EntryKind::Name && !platform::IsCp1252Representable(c)) {
-            const std::optional<char32_t> nearest = NearestCp1252Letter(c);
+            const std::optional<QString> nearest = NearestCp1252Letters(c);
             if (!nearest) {
                 if (refused)
-                    refused->append(QString::fromUcs4(&c, 1));
+                    refused->append(letters);
                 continue;
             }
-            c = *nearest;
+            letters = *nearest;
         }
-        if (pendingBlank && c != U' ' && !kept.endsWith(QLatin1Char(' ')))
+        if (pendingBlank && letters != QLatin1String(" ") && !kept.endsWith(QLatin1Char(' ')))
             kept.append(QLatin1Char(' '));
         pendingBlank = false;
-        kept.append(QString::fromUcs4(&c, 1));
+        kept.append(letters);
     }
     return kept;
 }

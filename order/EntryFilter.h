@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QValidator>
 
 #include <functional>
@@ -31,6 +32,7 @@ private:
 // letter in the code page (control characters are not counted).
 QString FilterEntryText(const QString& text, EntryKind kind, QString* refused = nullptr);
 
-// The code page 1252 letter nearest to a character outside it: the same letter without the marks
-// the code page lacks, or a fixed stand-in for letters that have no marks to drop (ł, đ, ı, ŧ, ...).
-std::optional<char32_t> NearestCp1252Letter(char32_t c);
+// The code page 1252 letters nearest to a character outside it: the same letter without the marks the
+// code page lacks, a fixed stand-in for letters that have no marks to drop (ł, đ, ı, ŧ, ...), or the
+// letters a compatibility form stands for ("ﬁ" is "fi", a full-width "Ａ" is "A").
+std::optional<QString> NearestCp1252Letters(char32_t c);

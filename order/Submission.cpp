@@ -152,10 +152,10 @@ void TFormOr::SendWhenFormComplete() {
         ProcessMessages();
         FormFTP->Button1Click(FormFTP->Button1);
     } catch (...) {
-        // The order file keeps the record and the customer may send again. The order may have reached
-        // the server all the same: an error can come after its bytes went out (a refused or missing final
-        // reply). Sending again then delivers it twice, which the vendor can tell apart by its later
-        // stamp; twice is better than never.
+        // The customer may send again; after a failed transfer the order file keeps the record. The
+        // order may have reached the server all the same: an error can come after its bytes went out (a
+        // refused or missing final reply). Sending again then delivers it twice, which the vendor can
+        // tell apart by its later stamp; twice is better than never.
         Button1->setEnabled(true);
         throw;
     }

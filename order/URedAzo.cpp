@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QStyle>
 #include <QTimer>
+#include <QWindow>
 
 #include <utility>
 #include <vector>
@@ -58,7 +59,7 @@ TFormOr::TFormOr(QWidget* parent) : QWidget(parent) {
     ShowVendorLine(QString::fromUtf8(vendor::WebHost), QString::fromUtf8(vendor::ContactMail));
 
     announcer_ = new Announcer(this);
-    UseSharpPictures();
+    UseSharpPictures(devicePixelRatioF());
 
     // What a field shows is what the order record carries: the name fields put the nearest letter of
     // the record's code page in place of one it lacks, the address and code fields keep what was typed
@@ -276,7 +277,8 @@ void TFormOr::AnnounceAttention(const QList<QLabel*>& painted) {
 void TFormOr::keyPressEvent(QKeyEvent* event) {
     // Return presses the focused push button, as Space does (a push button outside a dialog ignores
     // it). From an edit field it sends nothing: the window has no default button.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    // A held key presses once, as Space does: a repeat must not send again straight after a refusal.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
         if (auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
             button && button->window() == this && button->isVisible() && button->isEnabled()) {
             event->accept();
@@ -287,15 +289,19 @@ void TFormOr::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-void TFormOr::UseSharpPictures() {
+void TFormOr::UseSharpPictures(qreal devicePixelRatio) {
     // A screen with more pixels per point (a scaled desktop, a magnifier) would enlarge the small code
-    // pictures and blur them: there each is shown from its copy drawn at twice the size.
-    if (devicePixelRatioF() <= 1.0)
+    // pictures and blur them: there each is shown from its copy drawn at twice the size. The logo's own
+    // picture is four times the size it is shown at already.
+    const bool sharp = devicePixelRatio > 1.0;
+    if (sharp == sharpPictures_)
         return;
+    sharpPictures_ = sharp;
     for (int picture = FirstPicture; picture <= LastPicture; ++picture) {
-        const QPixmap sharp(QStringLiteral(":/pictures/code%1@2x.jpg").arg(picture));
-        if (!sharp.isNull())
-            PictureBox(picture)->setPixmap(sharp);
+        const QPixmap pixmap(sharp ? QStringLiteral(":/pictures/code%1@2x.jpg").arg(picture)
+                                   : QStringLiteral(":/pictures/code%1.jpg").arg(picture));
+        if (!pixmap.isNull())
+            PictureBox(picture)->setPixmap(pixmap);
     }
 }
 
@@ -402,6 +408,11 @@ bool TFormOr::event(QEvent* event) {
 
 void TFormOr::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // The window may move to a screen with another density.
+    if (QWindow* window = windowHandle(); window && !screenWatched_) {
+        screenWatched_ = true;
+        connect(window, &QWindow::screenChanged, this, [this] { UseSharpPictures(devicePixelRatioF()); });
+    }
     if (!activated_) {
         // Without a window manager nothing may activate the window; take the focus ourselves.
         QTimer::singleShot(0, this, [this] {

@@ -60,6 +60,8 @@ public:
     void UpdateAccessibleDescriptions();
     // Says in one sentence which of the labels painted red are still red, by the fields they stand for.
     void AnnounceAttention(const QList<QLabel*>& painted);
+    // The code pictures from their copies drawn at twice the size where a point has more than one pixel.
+    void UseSharpPictures(qreal devicePixelRatio);
     // The vendor line under the notes, sized to its text.
     void ShowVendorLine(const QString& webHost, const QString& contactMail);
 
@@ -80,7 +82,7 @@ protected:
 
 private:
     void NameControls();
-    void UseSharpPictures();
+
     void UpdateProductFocus();
     QString ShownCode() const;
     void ChooseProduct(int row);
@@ -91,6 +93,8 @@ private:
     void RefuseIncompleteForm();
 
     Announcer* announcer_ = nullptr;
+    bool sharpPictures_ = false;
+    bool screenWatched_ = false;
     bool activated_ = false;
     bool sending_ = false;
     bool closeRequestedWhileSending_ = false;

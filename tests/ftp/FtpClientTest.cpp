@@ -7,6 +7,7 @@
 #include "ftp/FtpClient.h"
 #include "ftp/FtpErrors.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -638,6 +639,24 @@ TEST_F(ScriptedClientTest, QuitGoesOutAndIsJudgedByItsOwnReplyBehindAStrayOne) {
         EXPECT_EQ(strayServer.lines, (QByteArrayList{"USER 1234567@localhost", "PASS demo2026", "QUIT"}))
             << c.what;
     }
+}
+
+TEST_F(ScriptedClientTest, AServerThatKeepsAnsweringQuitPositivelyCannotHoldTheClose) {
+    client.OnConnect = nullptr;
+    client.setTimeouts({10000, 10000, 500, 10000, 10000});
+    QTimer chatter;
+    QObject::connect(&chatter, &QTimer::timeout, [this] { server.sendControl("200 Still here\r\n"); });
+    server.answers["QUIT"] = {"200 Not yet\r\n"};
+    server.onLine = [&chatter](const QByteArray& line) {
+        if (line == "QUIT")
+            chatter.start(50);
+    };
+    client.Connect();
+    QElapsedTimer took;
+    took.start();
+    EXPECT_NO_THROW(client.Disconnect());
+    EXPECT_LT(took.elapsed(), 3000) << "the close waited past its bound";
+    EXPECT_FALSE(client.Connected());
 }
 
 TEST_F(ScriptedClientTest, OperationStartedDuringAWaitIsRefusedAndTheWaitGoesOn) {

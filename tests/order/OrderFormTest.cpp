@@ -15,6 +15,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QTest>
 
 namespace {
@@ -275,8 +276,11 @@ TEST_F(EntryFields, ShowExactlyWhatTheOrderRecordWillCarry) {
          false},                                     // marks dropped
         {"\xc7\x98", "\xc3\xbc", "\xc7\x98", false}, // u with diaeresis and acute keeps the diaeresis
         {"\xef\xbc\xa1\xef\xbc\xa2", "AB", "\xef\xbc\xa1\xef\xbc\xa2", false}, // full-width letters
-        {"Li \xe6\x98\x8e", "Li ", "Li \xe6\x98\x8e", true},   // no letter of the code page is near
-        {"\xf0\x9f\x98\x80x", "x", "\xf0\x9f\x98\x80x", true}, // nor beyond the BMP
+        {"Jose\xcc\x81", "Jos\xc3\xa9", "Jose\xcc\x81", false},        // e and a separate accent: one letter
+        {"\xef\xac\x81ne", "fine", "\xef\xac\x81ne", false},           // the fi ligature is two letters
+        {"\xc4\xb2sselmeer", "IJsselmeer", "\xc4\xb2sselmeer", false}, // so is the Dutch IJ
+        {"Li \xe6\x98\x8e", "Li ", "Li \xe6\x98\x8e", true},           // no letter of the code page is near
+        {"\xf0\x9f\x98\x80x", "x", "\xf0\x9f\x98\x80x", true},         // nor beyond the BMP
     };
     QStringList announced;
     QObject::connect(FormOr->findChild<Announcer*>(), &Announcer::announced,
@@ -350,6 +354,24 @@ TEST(CodeSpeech, SpellsEachCharacterWithItsCaseAndKind) {
     };
     for (const auto& [code, spelled] : cases)
         EXPECT_EQ(SpelledCode(QLatin1String(code)), QLatin1String(spelled)) << code;
+}
+
+TEST_F(OrderFormStart, DrawsTheCodePicturesFromTheirLargerCopiesOnDenserScreens) {
+    const auto widths = [] {
+        QList<int> sizes;
+        for (int picture = FirstPicture; picture <= LastPicture; ++picture)
+            sizes << FormOr->PictureBox(picture)->pixmap().width();
+        return sizes;
+    };
+    const QList<int> designed = widths();
+    FormOr->UseSharpPictures(2.0);
+    for (int picture = FirstPicture; picture <= LastPicture; ++picture) {
+        EXPECT_EQ(FormOr->PictureBox(picture)->pixmap().size(), QSize(240, 72)) << picture;
+        EXPECT_EQ(FormOr->PictureBox(picture)->size(), QSize(97, picture == 2 ? 31 : 30)) << picture;
+    }
+    FormOr->UseSharpPictures(1.0); // back on a screen of one pixel per point
+    EXPECT_EQ(widths(), designed);
+    EXPECT_EQ(designed, QList<int>(8, 120));
 }
 
 TEST_F(ScreenReader, HearsTheCodeOfThePictureShownAndOnlyWhileItIsShown) {
@@ -437,9 +459,19 @@ TEST_F(TabOrder, ReturnPressesTheFocusedPushButtonButNeverSendsFromAField) {
         EXPECT_TRUE(RedLabels().isEmpty()) << edit->objectName().toStdString();
     }
     FormOr->Button1->setFocus();
-    QTest::keyClick(FormOr->Button1, Qt::Key_Return);
+    // A held key's repeats press nothing more.
+    QStringList announced;
+    QObject::connect(FormOr->findChild<Announcer*>(), &Announcer::announced,
+                     [&announced](const QString& text) { announced << text; });
+    QTest::keyPress(FormOr->Button1, Qt::Key_Return);
+    for (int repeat = 0; repeat < 3; ++repeat) {
+        QKeyEvent again(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(FormOr->Button1, &again);
+    }
+    QTest::keyRelease(FormOr->Button1, Qt::Key_Return);
     EXPECT_TRUE(RedLabels().contains("LabEdN1"));
     EXPECT_TRUE(FormOr->Button1->isEnabled());
+    EXPECT_EQ(announced.size(), 1) << "one press, one refusal";
     // The covered catalogue button has nothing to press.
     FormOr->BitBCatalogo->setFocus();
     QTest::keyClick(FormOr->BitBCatalogo, Qt::Key_Return);

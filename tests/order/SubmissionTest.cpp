@@ -15,6 +15,7 @@
 #include "transfer/UnFTP.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -487,10 +488,13 @@ TEST_F(CloseConfirmation, TheRealBoxesAnswerOnlyToYesAndNo) {
         }
         QStringList stillOpenAfter;
         std::size_t next = 0;
+        // Looks for the box a while, and acts on it; gives up (and the checks below fail) if none comes.
+        QDeadlineTimer patience(5000);
         std::function<void()> act = [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box) {
-                QTimer::singleShot(10, act);
+                if (!patience.hasExpired())
+                    QTimer::singleShot(10, act);
                 return;
             }
             const Act a = c.acts[next++];

@@ -256,6 +256,30 @@ TEST(OrderFileErrors, AFolderWhereNoFileMayBeCreatedGetsTheOldFileRewrittenInPla
     EXPECT_TRUE(QDir(empty.path()).entryList(QDir::Files).isEmpty());
 }
 
+TEST(OrderFileErrors, AShortWriteInPlaceIsAnErrorNeverASuccess) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WriteRaw(dir.filePath(QStringLiteral("xLomberkAcq.txt")), "older order");
+    const LockedDirectory lock(dir.path());
+    if (!lock.locked())
+        GTEST_SKIP() << "cannot make a directory unwritable here";
+    const InDirectory in(dir.path());
+    ASSERT_TRUE(in.ok());
+
+    // No temporary file can be made, and the file may not grow past 100 bytes: the write in place
+    // comes up short.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 100;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::exception_ptr error = Thrown([] { WriteInstructionsFile(); });
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_EQ(MessageIf<EWriteError>(error), "Stream write error");
+}
+
 TEST(OrderFileErrors, FailedWriteLeavesTheOldFileUntouched) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
