@@ -15,6 +15,7 @@
 // allows; it adds its own PWD and sends TYPE I instead of TYPE L 8, after the PORT: USER, PASS, PWD,
 // CWD, ALLO, PORT, TYPE I, APPE, QUIT.
 #include "BenchFigures.h"
+#include "BenchFile.h"
 #include "PyFtpServer.h"
 
 #include "ftp/FtpClient.h"
@@ -70,18 +71,6 @@ long StatusKiB(const char* field) {
 
 void ResetPeakResident() {
     std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-bool WriteFile(const QString& path, qint64 size) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray block(1024 * 1024, Qt::Uninitialized);
-    for (int i = 0; i < block.size(); ++i)
-        block[i] = static_cast<char>((i * 131 + 7) & 0xFF);
-    for (qint64 left = size; left > 0; left -= block.size())
-        file.write(block.constData(), std::min<qint64>(left, block.size()));
-    return file.error() == QFileDevice::NoError;
 }
 
 struct Cost {
@@ -352,7 +341,7 @@ int Run(const Options& options) {
     QTemporaryDir dir;
     const QString small = dir.filePath("xLomberkAcq.txt");
     const QString large = dir.filePath("large.bin");
-    if (!WriteFile(small, 1024)) {
+    if (!WriteBenchFile(small, 1024)) {
         std::fprintf(stderr, "cannot write the local files\n");
         return 1;
     }
@@ -365,7 +354,7 @@ int Run(const Options& options) {
     ShowExchanges(server, small);
     SmallExchanges(server, small, options.smallRounds);
     if (options.largeRounds > 0) {
-        if (!WriteFile(large, options.largeMiB * 1024 * 1024)) {
+        if (!WriteBenchFile(large, options.largeMiB * 1024 * 1024)) {
             std::fprintf(stderr, "cannot write the local files\n");
             return 1;
         }

@@ -3,6 +3,8 @@
 // asserts nothing.
 //
 // ftp_tls_bench [--runs N] [--large-mib N]
+#include "BenchFigures.h"
+#include "BenchFile.h"
 #include "PyFtpServer.h"
 
 #include "ftp/FtpClient.h"
@@ -24,24 +26,6 @@ namespace {
 
 const QString User = QStringLiteral("1234567@localhost");
 const QString Password = QStringLiteral("demo2026");
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-bool WriteFile(const QString& path, qint64 size) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray block(1024 * 1024, Qt::Uninitialized);
-    for (int i = 0; i < block.size(); ++i)
-        block[i] = static_cast<char>((i * 131 + 7) & 0xFF);
-    for (qint64 left = size; left > 0; left -= block.size())
-        file.write(block.constData(), std::min<qint64>(left, block.size()));
-    return file.error() == QFileDevice::NoError;
-}
 
 // One order as the program sends it; the seconds from connect to the end of the disconnect.
 double OrderOnce(quint16 port, FtpTlsMode tls, const QList<QSslCertificate>& authority, const QString& local,
@@ -87,7 +71,7 @@ int Run(int runs, qint64 largeMiB) {
     // An order record is about 500 bytes.
     const QString order = dir.filePath("order.txt");
     const QString large = dir.filePath("large.bin");
-    if (!WriteFile(order, 512) || !WriteFile(large, largeMiB * 1024 * 1024)) {
+    if (!WriteBenchFile(order, 512) || !WriteBenchFile(large, largeMiB * 1024 * 1024)) {
         std::fprintf(stderr, "cannot write the local files\n");
         return 1;
     }

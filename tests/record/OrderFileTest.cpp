@@ -21,6 +21,7 @@
 
 #include <exception>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -229,6 +230,25 @@ private:
 
 } // namespace
 
+namespace {
+
+// What a call threw while no file could grow past `bytes`: a write fails there, for root as well.
+std::exception_ptr ThrownWithFileSizeLimit(rlim_t bytes, const std::function<void()>& call) {
+    rlimit saved{};
+    if (::getrlimit(RLIMIT_FSIZE, &saved) != 0)
+        return std::make_exception_ptr(std::runtime_error("no file-size limit to set"));
+    rlimit small = saved;
+    small.rlim_cur = bytes;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const std::exception_ptr error = Thrown(call);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    return error;
+}
+
+} // namespace
+
 TEST(OrderFileErrors, AFolderWhereNoFileMayBeCreatedGetsTheOldFileRewrittenInPlace) {
     QTemporaryDir withFile;
     QTemporaryDir empty;
@@ -268,15 +288,7 @@ TEST(OrderFileErrors, AShortWriteInPlaceIsAnErrorNeverASuccess) {
 
     // No temporary file can be made, and the file may not grow past 100 bytes: the write in place
     // comes up short.
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 100;
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::exception_ptr error = Thrown([] { WriteInstructionsFile(); });
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    const std::exception_ptr error = ThrownWithFileSizeLimit(100, [] { WriteInstructionsFile(); });
     EXPECT_EQ(MessageIf<EWriteError>(error), "Stream write error");
 }
 
@@ -287,15 +299,7 @@ TEST(OrderFileErrors, FailedWriteLeavesTheOldFileUntouched) {
     WriteRaw(path, "older order");
 
     // A file-size limit below the text's size makes the write itself fail, for root as well.
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 100;
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::exception_ptr error = Thrown([&] { WriteInstructionsFile(path); });
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    const std::exception_ptr error = ThrownWithFileSizeLimit(100, [&] { WriteInstructionsFile(path); });
 
     EXPECT_EQ(MessageIf<EWriteError>(error), "Stream write error");
     EXPECT_EQ(ReadAll(path), QByteArray("older order"));
