@@ -6,13 +6,13 @@
 #include "BenchFigures.h"
 #include "BenchFile.h"
 #include "PyFtpServer.h"
+#include "TestPki.h"
 
 #include "ftp/FtpClient.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QSslCertificate>
 #include <QTemporaryDir>
 
@@ -51,24 +51,21 @@ double OrderOnce(quint16 port, FtpTlsMode tls, const QList<QSslCertificate>& aut
 }
 
 int Run(int runs, qint64 largeMiB) {
-    QTemporaryDir dir;
-    QProcess make;
-    make.start(QStringLiteral(MAKE_TEST_CERTS_SCRIPT), {dir.filePath("pki")});
-    if (!make.waitForFinished(60000) || make.exitCode() != 0) {
-        std::fprintf(stderr, "cannot make the certificates\n");
+    const TestPki& pki = TestPki::instance();
+    if (!pki.failure.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(pki.failure));
         return 1;
     }
-    QFile authorityFile(dir.filePath("pki/ca.pem"));
-    authorityFile.open(QIODevice::ReadOnly);
-    const QList<QSslCertificate> authority = QSslCertificate::fromData(authorityFile.readAll(), QSsl::Pem);
+    const QList<QSslCertificate>& authority = pki.authority;
     PyFtpServer server(QStringLiteral(FTP_SERVER_SCRIPT), User, Password,
-                       {"--tls-cert", dir.filePath("pki/localhost.pem"), "--tls-key",
-                        dir.filePath("pki/localhost.key"), "--tls", "optional"});
+                       {"--tls-cert", pki.localhost.certificateFile, "--tls-key", pki.localhost.keyFile,
+                        "--tls", "optional"});
     if (!server.failure().isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(server.failure()));
         return 1;
     }
     // An order record is about 500 bytes.
+    QTemporaryDir dir;
     const QString order = dir.filePath("order.txt");
     const QString large = dir.filePath("large.bin");
     if (!WriteBenchFile(order, 512) || !WriteBenchFile(large, largeMiB * 1024 * 1024)) {

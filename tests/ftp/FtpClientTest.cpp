@@ -22,15 +22,6 @@
 
 namespace {
 
-// An order record as it lies on disk: CR LF line ends and bytes above 0x7F.
-const QByteArray OrderBytes = "%0& Rossi Mario\r\n%1& mario@example.com\r\n%2& caf\xe9 \x80 \xff\r\n";
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 // How the system words a file that is not there ("No such file or directory" on Linux).
 QString MissingFileReason() {
     QFile missing(QStringLiteral("no-such-file-here.txt"));

@@ -21,8 +21,6 @@
 
 namespace {
 
-const QByteArray OrderBytes = "%0& Rossi Mario\r\n%1& mario@example.com\r\n%2& caf\xe9 \x80 \xff\r\n";
-
 // What nobody on the path may read once TLS has been asked for: the account and the order.
 const QByteArrayList Secrets = {
     "USER", "PASS", "1234567@localhost", "demo2026", "Rossi Mario", "mario@example.com", "xLomberkAcq"};
@@ -39,17 +37,6 @@ QStringList ReadableSecrets(const QByteArray& bytes) {
             found.append(QString::fromLatin1(secret));
     }
     return found;
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 QString ErrorText(const std::exception_ptr& error) {

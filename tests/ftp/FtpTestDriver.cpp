@@ -1,5 +1,20 @@
 #include "FtpTestDriver.h"
 
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
 void NotificationLog::attach(FtpClient& client) {
     const auto note = [this](const QString& text) {
         events.append(text);

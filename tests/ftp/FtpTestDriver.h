@@ -2,11 +2,20 @@
 
 #include "ftp/FtpClient.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <exception>
 #include <functional>
+
+// An order record as it lies on disk: CR LF line ends and bytes above 0x7F.
+inline const QByteArray OrderBytes = "%0& Rossi Mario\r\n%1& mario@example.com\r\n%2& caf\xe9 \x80 \xff\r\n";
+
+// Writes a test's local file; a file that cannot be written fails the test.
+void WriteFile(const QString& path, const QByteArray& bytes);
+// A file's bytes, or "<missing>" when it cannot be read.
+QByteArray ReadFile(const QString& path);
 
 // Records every notification of a client as one short text ("Success 14", "PacketSent 5 of 5", ...).
 struct NotificationLog {

@@ -25,7 +25,6 @@
 namespace {
 
 const QString VsftpdProgram = QStringLiteral("/usr/sbin/vsftpd");
-const QByteArray OrderBytes = "%0& Rossi Mario\r\n%1& mario@example.com\r\n%2& caf\xe9 \x80 \xff\r\n";
 
 // vsftpd in the foreground on a loopback port, with its anonymous account as the vendor's account.
 class Vsftpd {
@@ -131,9 +130,7 @@ protected:
             GTEST_SKIP() << server.skip().toStdString();
         ASSERT_TRUE(dir.isValid());
         order.localFile = dir.filePath("xLomberkAcq.txt");
-        QFile file(order.localFile);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(OrderBytes);
+        WriteFile(order.localFile, OrderBytes);
     }
 
     void Prepare(FtpClient& client, NotificationLog& log, QStringList& exchange) {

@@ -2,7 +2,6 @@
 // and the two e-mail checks that the tick runs.
 #include "ProgramFixture.h"
 
-#include "app/Announcer.h"
 #include "order/CodeSpeech.h"
 
 #include "mailcheck/UnVerMail.h"
@@ -188,8 +187,7 @@ TEST_F(TickBox, ReexaminesTheFormAndShowsAPictureOnlyWhenItIsComplete) {
         SetUp();
         c.fill(*this);
         QStringList announced;
-        QObject::connect(FormOr->findChild<Announcer*>(), &Announcer::announced,
-                         [&announced](const QString& text) { announced << text; });
+        RecordAnnouncements(announced);
         Click(FormOr->CheckBoxPriv);
         const QString expected = c.picture ? "Codice da copiare - Code to copy: " +
                                                  SpelledCode(QLatin1String(PictureCode(ChallengeIndex)))

@@ -2,8 +2,6 @@
 // fields accept, and the error box for an error that escapes a handler.
 #include "ProgramFixture.h"
 
-#include "app/Announcer.h"
-
 #include "app/ApplicationTitle.h"
 #include "mailcheck/UnVerMail.h"
 #include "order/ChallengeCodes.h"
@@ -283,8 +281,7 @@ TEST_F(EntryFields, ShowExactlyWhatTheOrderRecordWillCarry) {
         {"\xf0\x9f\x98\x80x", "x", "\xf0\x9f\x98\x80x", true},         // nor beyond the BMP
     };
     QStringList announced;
-    QObject::connect(FormOr->findChild<Announcer*>(), &Announcer::announced,
-                     [&announced](const QString& text) { announced << text; });
+    RecordAnnouncements(announced);
     for (const auto& c : cases) {
         for (QLineEdit* edit : {FormOr->EdN1, FormOr->EdCgn1, FormOr->EdMail, FormOr->EdMail2}) {
             const bool nameField = edit == FormOr->EdN1 || edit == FormOr->EdCgn1;
@@ -376,8 +373,7 @@ TEST_F(OrderFormStart, DrawsTheCodePicturesFromTheirLargerCopiesOnDenserScreens)
 
 TEST_F(ScreenReader, HearsTheCodeOfThePictureShownAndOnlyWhileItIsShown) {
     QStringList announced;
-    QObject::connect(FormOr->findChild<Announcer*>(), &Announcer::announced,
-                     [&announced](const QString& text) { announced << text; });
+    RecordAnnouncements(announced);
     FillForm();
     Click(FormOr->CheckBoxPriv);
     ASSERT_GE(ChallengeIndex, FirstPicture);
@@ -461,8 +457,7 @@ TEST_F(TabOrder, ReturnPressesTheFocusedPushButtonButNeverSendsFromAField) {
     FormOr->Button1->setFocus();
     // A held key's repeats press nothing more.
     QStringList announced;
-    QObject::connect(FormOr->findChild<Announcer*>(), &Announcer::announced,
-                     [&announced](const QString& text) { announced << text; });
+    RecordAnnouncements(announced);
     QTest::keyPress(FormOr->Button1, Qt::Key_Return);
     for (int repeat = 0; repeat < 3; ++repeat) {
         QKeyEvent again(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);

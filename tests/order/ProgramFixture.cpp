@@ -1,5 +1,6 @@
 #include "ProgramFixture.h"
 
+#include "app/Announcer.h"
 #include "app/FormSet.h"
 #include "order/ChallengeCodes.h"
 #include "order/URedAzo.h"
@@ -59,6 +60,11 @@ void ProgramTest::PassChallenge() {
 
 QString ProgramTest::WorkFile(const QString& name) const {
     return workDir_.filePath(name);
+}
+
+void RecordAnnouncements(QStringList& heard) {
+    QObject::connect(FormOr->findChild<Announcer*>(), &Announcer::announced,
+                     [&heard](const QString& text) { heard << text; });
 }
 
 QStringList RedLabels() {

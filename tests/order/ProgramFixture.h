@@ -6,6 +6,7 @@
 #include "platform/RegionalFormats.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -69,3 +70,7 @@ private:
 
 // The labels that can be painted red, by name, and which of them are red now.
 QStringList RedLabels();
+
+// Appends to `heard` every sentence that the order window says to screen readers from now on, until the
+// window goes; `heard` must live as long.
+void RecordAnnouncements(QStringList& heard);

@@ -6,7 +6,6 @@
 #include "PyFtpServer.h"
 
 #include "VendorConfig.h"
-#include "app/Announcer.h"
 #include "app/ApplicationTitle.h"
 #include "app/FormSet.h"
 #include "order/OrderRecord.h"
@@ -289,8 +288,7 @@ TEST_F(Submission, RefusesAnIncompleteFormWithoutWritingOrSending) {
         FillWordOrder();
         c.spoil(*this);
         QStringList announced;
-        QObject::connect(FormOr->findChild<Announcer*>(), &Announcer::announced,
-                         [&announced](const QString& text) { announced << text; });
+        RecordAnnouncements(announced);
         Click(FormOr->Button1);
         ASSERT_EQ(announced.size(), 1) << c.what;
         EXPECT_TRUE(

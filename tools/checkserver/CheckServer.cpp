@@ -6,6 +6,7 @@
 // without options it checks the server that the program will use, with the program's TLS choice.
 #include "ftp/FtpClient.h"
 #include "ftp/FtpErrors.h"
+#include "order/OrderRecord.h"
 #include "transfer/VendorFtpTls.h"
 
 #include "VendorConfig.h"
@@ -21,8 +22,6 @@
 #include <optional>
 
 namespace {
-
-const QString OrderFileName = QStringLiteral("xLomberkAcq.txt");
 
 void Print(const QString& text) {
     std::fputs(text.toUtf8().constData(), stdout);
@@ -150,7 +149,8 @@ std::optional<Options> ParseOptions(const QCoreApplication& app) {
     }
     if (parser.isSet(cwd))
         options.changeDir = parser.value(cwd);
-    options.remote = parser.isSet(remote) ? parser.value(remote) : options.host + '/' + OrderFileName;
+    options.remote =
+        parser.isSet(remote) ? parser.value(remote) : options.host + '/' + QString::fromLatin1(OrderFileName);
     return options;
 }
 
@@ -168,7 +168,7 @@ QString ErrorText(const std::exception_ptr& error) {
 
 int Check(const Options& options) {
     QTemporaryDir folder;
-    QFile empty(folder.filePath(OrderFileName));
+    QFile empty(folder.filePath(QString::fromLatin1(OrderFileName)));
     if (!folder.isValid() || !empty.open(QIODevice::WriteOnly)) {
         std::fprintf(stderr, "check_server: cannot make the empty order file\n");
         return 2;
