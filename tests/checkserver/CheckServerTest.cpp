@@ -1,5 +1,6 @@
 // tools/check-server's program against the demo server, with and without TLS, and against a scripted
 // server that refuses the empty "CWD ": the exchange it shows, its verdict, and that it changes nothing.
+#include "ClosedPort.h"
 #include "PyFtpServer.h"
 #include "ScriptedFtpServer.h"
 #include "TestPki.h"
@@ -47,7 +48,7 @@ CheckRun CheckServer(const QStringList& arguments) {
 
 const QByteArray EarlierOrders = "%0& an earlier order\r\n";
 
-enum class Server { Demo, DemoWithTls, RefusesEmptyChangeDir };
+enum class Server { Demo, DemoWithTls, RefusesEmptyChangeDir, Nobody };
 
 struct Case {
     const char* name;
@@ -76,7 +77,9 @@ TEST_P(CheckServerTest, ShowsTheExchangeAndTheVerdictAndChangesNothing) {
     std::unique_ptr<PyFtpServer> demo;
     std::unique_ptr<ScriptedFtpServer> scripted;
     quint16 port = 0;
-    if (c.server == Server::RefusesEmptyChangeDir) {
+    if (c.server == Server::Nobody) {
+        port = ClosedPort();
+    } else if (c.server == Server::RefusesEmptyChangeDir) {
         scripted = std::make_unique<ScriptedFtpServer>();
         scripted->onLine = [&](const QByteArray& line) {
             scripted->answers["CWD"] = {line == "CWD " ? "550 Failed to change directory.\r\n"
@@ -167,6 +170,14 @@ INSTANTIATE_TEST_SUITE_P(
              "empty "
              "\"CWD \"\\), but the program sends the empty \"CWD \"",
              {}},
+        // A clear-text check that reaches no server gets no advice about TLS.
+        Case{"nobody_listening",
+             Server::Nobody,
+             {"--host", "127.0.0.1", "--port", "{port}", "--tls", "off"},
+             1,
+             {},
+             "^verdict: ORDERS WOULD NOT ARRIVE$",
+             {"error: socket or TLS error: "}},
         Case{"wrong_use", Server::Demo, {"--tls", "maybe"}, 2, {}, "--tls takes off or required", {}}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 

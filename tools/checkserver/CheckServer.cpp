@@ -154,15 +154,22 @@ std::optional<Options> ParseOptions(const QCoreApplication& app) {
     return options;
 }
 
-QString ErrorText(const std::exception_ptr& error) {
+// What went wrong: the kind of error ("socket or TLS error: ", "refused: " or none) and its own text.
+struct ErrorReport {
+    QString kind;
+    QString text;
+    QString shown() const { return kind + text; }
+};
+
+ErrorReport Report(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const ESockError& e) {
-        return QStringLiteral("socket or TLS error: ") + QString::fromUtf8(e.what());
+        return {QStringLiteral("socket or TLS error: "), QString::fromUtf8(e.what())};
     } catch (const FTPException& e) {
-        return QStringLiteral("refused: ") + QString::fromUtf8(e.what());
+        return {QStringLiteral("refused: "), QString::fromUtf8(e.what())};
     } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
+        return {QString(), QString::fromUtf8(e.what())};
     }
 }
 
@@ -227,9 +234,10 @@ int Check(const Options& options) {
                                 .arg(*options.changeDir)
                           : QString();
     if (failure) {
-        const QString error = ErrorText(failure);
-        Print("error: " + error);
-        const QString advice = refusedVerb.isEmpty() ? TlsAdvice(error) : Advice(refusedVerb, refusal);
+        const ErrorReport error = Report(failure);
+        Print("error: " + error.shown());
+        // Judged by the error's own text: the kind's words ("socket or TLS") say nothing about TLS.
+        const QString advice = refusedVerb.isEmpty() ? TlsAdvice(error.text) : Advice(refusedVerb, refusal);
         Print("verdict: ORDERS WOULD NOT ARRIVE" + variant + (advice.isEmpty() ? QString() : ": " + advice));
         return 1;
     }
@@ -237,7 +245,7 @@ int Check(const Options& options) {
     try {
         client.Disconnect();
     } catch (...) {
-        quitTrouble = ErrorText(std::current_exception());
+        quitTrouble = Report(std::current_exception()).shown();
         Print("error: " + quitTrouble);
     }
     if (options.changeDir) {
