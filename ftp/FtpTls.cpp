@@ -70,10 +70,6 @@ QString Describe(const QSslSocket& socket) {
              socket.peerVerifyName().isEmpty() ? socket.peerName() : socket.peerVerifyName());
 }
 
-QList<QSslCertificate> CertificatesFromPem(const QByteArray& pem) {
-    return QSslCertificate::fromData(pem, QSsl::Pem);
-}
-
 void DataListener::incomingConnection(qintptr descriptor) {
     // As QTcpServer does it, with the socket class of our choice: owned by the listener until taken.
     QTcpSocket* const socket = m_tls ? new DataSocket(this) : new QTcpSocket(this);

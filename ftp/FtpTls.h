@@ -30,9 +30,6 @@ QString HandshakeFailureText(const QList<QSslError>& errors, const QString& sock
 // One line about an established TLS connection: protocol, cipher and the verified certificate's subject.
 QString Describe(const QSslSocket& socket);
 
-// The certificates of a PEM text; an empty list when it holds none.
-QList<QSslCertificate> CertificatesFromPem(const QByteArray& pem);
-
 // A data socket whose bytesToWrite() also counts the encrypted bytes not yet taken by the system, so
 // that "nothing left to write" means what it means for a plain socket.
 class DataSocket : public QSslSocket {

@@ -15,7 +15,7 @@ VendorFtpTls VendorFtpTlsSettings() {
     QFile file(resource);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("The certificate authorities compiled into the program cannot be read");
-    settings.caCertificates = ftptls::CertificatesFromPem(file.readAll());
+    settings.caCertificates = QSslCertificate::fromData(file.readAll(), QSsl::Pem);
     if (settings.caCertificates.isEmpty())
         throw std::runtime_error("The certificate file compiled into the program holds no certificate");
     return settings;

@@ -2,11 +2,10 @@
 // and the two e-mail checks that the tick runs.
 #include "ProgramFixture.h"
 
-#include "order/CodeSpeech.h"
-
 #include "mailcheck/UnVerMail.h"
 #include "order/Challenge.h"
 #include "order/ChallengeCodes.h"
+#include "order/CodeSpeech.h"
 #include "order/URedAzo.h"
 
 #include <QTest>

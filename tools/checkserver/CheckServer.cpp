@@ -139,7 +139,7 @@ std::optional<Options> ParseOptions(const QCoreApplication& app) {
     if (parser.isSet(ca)) {
         QFile file(parser.value(ca));
         const QList<QSslCertificate> certificates = file.open(QIODevice::ReadOnly)
-                                                        ? ftptls::CertificatesFromPem(file.readAll())
+                                                        ? QSslCertificate::fromData(file.readAll(), QSsl::Pem)
                                                         : QList<QSslCertificate>();
         if (certificates.isEmpty()) {
             std::fprintf(stderr, "check_server: %s holds no PEM certificate\n", qPrintable(parser.value(ca)));
