@@ -337,11 +337,15 @@ bool FtpClient::controlGone() const {
            (m_controlFailed && m_controlError != QAbstractSocket::RemoteHostClosedError);
 }
 
-FtpReply FtpClient::readReply() {
-    const bool settled = m_waiter.waitUntil(m_timeouts.replyMs, [this] {
+bool FtpClient::awaitReply(int timeoutMs) {
+    return m_waiter.waitUntil(timeoutMs, [this] {
         pullControlBytes();
         return m_reader.hasReply() || controlGone();
     });
+}
+
+FtpReply FtpClient::readReply() {
+    const bool settled = awaitReply(m_timeouts.replyMs);
     if (m_reader.hasReply()) {
         FtpReply reply = m_reader.takeReply();
         if (OnReplyReceived)
@@ -526,11 +530,7 @@ void FtpClient::Disconnect() {
         // One bound for all of it: a server that keeps sending positive lines cannot hold the close.
         const QDeadlineTimer quitDeadline(m_timeouts.replyMs);
         while (reply.code() != 221 && InRange(reply.code(), 100, 399) && !quitDeadline.hasExpired()) {
-            const bool more = m_waiter.waitUntil(
-                static_cast<int>(std::max<qint64>(quitDeadline.remainingTime(), 1)), [this] {
-                    pullControlBytes();
-                    return m_reader.hasReply() || controlGone();
-                });
+            const bool more = awaitReply(static_cast<int>(std::max<qint64>(quitDeadline.remainingTime(), 1)));
             if (!more || !m_reader.hasReply())
                 break;
             reply = m_reader.takeReply();

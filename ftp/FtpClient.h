@@ -109,6 +109,9 @@ private:
     void ensureConnected();
     void sendLine(const QString& line);
     FtpReply command(const QString& line);
+    // Waits up to timeoutMs for a whole reply or the end of the control connection; false when the
+    // time ran out first.
+    bool awaitReply(int timeoutMs);
     FtpReply readReply();
     void pullControlBytes();
     bool controlGone() const;
