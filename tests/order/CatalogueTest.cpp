@@ -76,6 +76,44 @@ TEST_F(Catalogue, TheWordAnswersAreAYesNoChoiceThatMayStayEmpty) {
     EXPECT_FALSE(IsRed(FormOr->LabelWord)); // restored on every change, also to no answer
 }
 
+TEST_F(Catalogue, AWordAnswerLetsAWaitingPressRunBeforeItRestoresTheQuestion) {
+    // The question was marked by a refused press; the customer ticks "SI", or takes it back, while a
+    // press of the send button waits in the queue. That press runs inside the answer's handler, after
+    // the other answer was unticked and before the handler restores the question's label, which the
+    // handler then restores over whatever the press painted.
+    const struct {
+        const char* what;
+        bool ticked; // SI before the click
+        const char* seenByThePress;
+    } cases[] = {
+        {"an answer ticked", false, "SI ticked, NO unticked, question red"},
+        {"the answer taken back", true, "SI unticked, NO unticked, question red"},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        Click(FormOr->RadioBKestola);
+        Click(c.ticked ? FormOr->RadioBsi : FormOr->RadioBno);
+        PaintRed(FormOr->LabelWord);
+        const int sequences = machine.addressReads;
+        QStringList seen;
+        QObject::connect(FormOr->Button1, &QAbstractButton::pressed, [&seen] {
+            seen << QStringLiteral("SI %1, NO %2, question %3")
+                        .arg(FormOr->RadioBsi->isChecked() ? "ticked" : "unticked",
+                             FormOr->RadioBno->isChecked() ? "ticked" : "unticked",
+                             IsRed(FormOr->LabelWord) ? "red" : "restored");
+        });
+        PostClick(FormOr->Button1);
+        Click(FormOr->RadioBsi);
+        EXPECT_EQ(seen, QStringList{c.seenByThePress}) << c.what;
+        EXPECT_EQ(machine.addressReads - sequences, 1)
+            << c.what << ": the press was refused inside the handler";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(seen.size(), 1) << c.what;
+        EXPECT_FALSE(IsRed(FormOr->LabelWord)) << c.what;
+    }
+}
+
 TEST_F(Catalogue, HidingTheQuestionKeepsTheAnswer) {
     Click(FormOr->RadioBVentaro);
     Click(FormOr->RadioBsi);

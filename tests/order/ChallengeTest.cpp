@@ -126,6 +126,42 @@ TEST_F(TickBox, ReexaminesTheFormAndShowsAPictureOnlyWhenItIsComplete) {
          false,
          true,
          false},
+        {"name missing",
+         [](ProgramTest&) {
+             Type(FormOr->EdCgn1, "Rossi");
+             Type(FormOr->EdMail, "a@b.it");
+             Type(FormOr->EdMail2, "a@b.it");
+             Click(FormOr->RadioBTorvIta);
+         },
+         {"LabEdN1"},
+         "",
+         false,
+         true,
+         false},
+        {"repetition missing",
+         [](ProgramTest&) {
+             Type(FormOr->EdN1, "Mario");
+             Type(FormOr->EdCgn1, "Rossi");
+             Type(FormOr->EdMail, "a@b.it");
+             Click(FormOr->RadioBTorvIta);
+         },
+         {"LabMail3"},
+         "",
+         false,
+         false,
+         true},
+        {"address missing, repetition typed",
+         [](ProgramTest&) {
+             Type(FormOr->EdN1, "Mario");
+             Type(FormOr->EdCgn1, "Rossi");
+             Type(FormOr->EdMail2, "a@b.it");
+             Click(FormOr->RadioBTorvIta);
+         },
+         {"LabMail2", "LabMail3"},
+         "Data to small!",
+         false,
+         false,
+         true},
         {"two different addresses",
          [](ProgramTest&) {
              Type(FormOr->EdN1, "Mario");
@@ -180,6 +216,12 @@ TEST_F(TickBox, ReexaminesTheFormAndShowsAPictureOnlyWhenItIsComplete) {
          "Da controllare: indirizzo e-mail, ripetizione dell'indirizzo e-mail. Please check: "
          "e-mail address, repeated e-mail address."},
         {"no product", "Da controllare: scelta del prodotto. Please check: choice of product."},
+        {"name missing", "Da controllare: nome e cognome. Please check: name and surname."},
+        {"repetition missing",
+         "Da controllare: ripetizione dell'indirizzo e-mail. Please check: repeated e-mail address."},
+        {"address missing, repetition typed",
+         "Da controllare: indirizzo e-mail, ripetizione dell'indirizzo e-mail. Please check: "
+         "e-mail address, repeated e-mail address."},
     };
     for (const Case& c : cases) {
         TearDown();
@@ -212,6 +254,35 @@ TEST_F(TickBox, ReexaminesTheFormAndShowsAPictureOnlyWhenItIsComplete) {
         EXPECT_TRUE(FormOr->CheckBoxPriv->isChecked()) << c.what;
         EXPECT_FALSE(ChallengePassed) << c.what;
     }
+}
+
+TEST_F(TickBox, LetsAWaitingMessageRunOnlyOnceThePictureIsShown) {
+    // The tick lets waiting messages run at its very end, after the picture is shown and the focus is
+    // in the code box; a tick that finds the form incomplete lets none run.
+    const auto look = [] {
+        int shown = 0;
+        for (int picture = 2; picture <= 9; ++picture)
+            shown += FormOr->PictureBox(picture)->isVisible() ? picture : 0;
+        return QStringLiteral("picture %1, focus %2")
+            .arg(shown)
+            .arg(FormOr->EdRis->hasFocus() ? "in the code box" : "elsewhere");
+    };
+    FillForm();
+    FormOr->EdCgn1->clear();
+    {
+        WaitingMessage waiting(look);
+        Click(FormOr->CheckBoxPriv); // the surname is missing
+        waiting.stop();
+        EXPECT_EQ(waiting.runs, 0);
+    }
+    Click(FormOr->CheckBoxPriv);
+    Type(FormOr->EdN1, "Mario"); // the tick emptied both name fields
+    Type(FormOr->EdCgn1, "Rossi");
+    WaitingMessage waiting(look);
+    Click(FormOr->CheckBoxPriv);
+    waiting.stop();
+    EXPECT_EQ(waiting.seen,
+              QStringList{QStringLiteral("picture %1, focus in the code box").arg(ChallengeIndex)});
 }
 
 TEST_F(TickBox, JudgesTheCaseOfACorrectedAddressOneTickLate) {

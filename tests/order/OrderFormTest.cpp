@@ -3,6 +3,7 @@
 #include "ProgramFixture.h"
 
 #include "app/ApplicationTitle.h"
+#include "app/FormSet.h"
 #include "mailcheck/UnVerMail.h"
 #include "order/ChallengeCodes.h"
 #include "order/CodeSpeech.h"
@@ -63,6 +64,29 @@ TEST_F(OrderFormStart, ShowsARealVendorsLineWhole) {
     EXPECT_EQ(line->pos(), QPoint(86, 482));
 }
 #endif
+
+TEST_F(OrderFormStart, ActivationLetsAWaitingMessageRunOnceTheWindowHasItsSize) {
+    // A message waiting while the window is first shown runs in the middle of the activation work as
+    // well: the window already at its size, the message label not yet emptied, the focus not yet given.
+    DestroyForms();
+    ResetProgramState();
+    CreateForms();
+    WaitingMessage waiting([] {
+        return QStringLiteral("%1x%2, label \"%3\", focus %4")
+            .arg(FormOr->frameGeometry().width())
+            .arg(FormOr->frameGeometry().height())
+            .arg(FormOr->LabMail->text(), FormOr->EdN1->hasFocus() ? "in the name" : "elsewhere");
+    });
+    FormOr->LabMail->setText(QStringLiteral("from before"));
+    FormOr->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(FormOr));
+    QCoreApplication::processEvents();
+    waiting.stop();
+    const std::string seen = waiting.seen.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(waiting.seen.contains(QStringLiteral("524x560, label \"from before\", focus elsewhere")))
+        << seen;
+    EXPECT_EQ(waiting.seen.last(), QStringLiteral("524x560, label \"\", focus in the name")) << seen;
+}
 
 TEST_F(OrderFormStart, ActivationWorkRunsOnceOnly) {
     // Another window takes the activation and gives it back, as every box does.
@@ -471,6 +495,31 @@ TEST_F(TabOrder, ReturnPressesTheFocusedPushButtonButNeverSendsFromAField) {
     FormOr->BitBCatalogo->setFocus();
     QTest::keyClick(FormOr->BitBCatalogo, Qt::Key_Return);
     EXPECT_TRUE(boxes.shown.isEmpty());
+}
+
+TEST_F(TabOrder, AHeldReturnPressesTheFocusedButtonOnce) {
+    // What each press does, counted on the button itself: a held key's repeats press nothing, whether
+    // the press is refused (the send button, on an empty form) or does nothing (the covered button).
+    for (QPushButton* button : {FormOr->Button1, FormOr->BitBCatalogo}) {
+        int presses = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(button, &QAbstractButton::clicked, [&presses] { ++presses; });
+        const int sequences = machine.addressReads;
+        button->setFocus();
+        QTest::keyPress(button, Qt::Key_Return);
+        for (int repeat = 0; repeat < 3; ++repeat) {
+            // As a held key arrives: each repeat a release and a press, both marked as repeats.
+            for (const QEvent::Type type : {QEvent::KeyRelease, QEvent::KeyPress}) {
+                QKeyEvent again(type, Qt::Key_Return, Qt::NoModifier, QString(), true);
+                QApplication::sendEvent(button, &again);
+            }
+        }
+        QTest::keyRelease(button, Qt::Key_Return);
+        QObject::disconnect(counting);
+        EXPECT_EQ(presses, 1) << button->objectName().toStdString();
+        EXPECT_EQ(machine.addressReads - sequences, button == FormOr->Button1 ? 1 : 0)
+            << button->objectName().toStdString() << ": send sequences run";
+    }
 }
 
 TEST_F(TabOrder, BeforeTheFirstChoiceArrowsMoveAlongTheListAndSpaceChooses) {

@@ -6,6 +6,7 @@
 #include "order/URedAzo.h"
 
 #include <QDir>
+#include <QMouseEvent>
 #include <QTest>
 
 void ProgramTest::SetUp() {
@@ -39,6 +40,15 @@ void ProgramTest::Click(QAbstractButton* button) {
     QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(6, button->height() / 2));
 }
 
+void ProgramTest::PostClick(QWidget* widget) {
+    const QPoint centre = widget->rect().center();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+        QCoreApplication::postEvent(
+            widget, new QMouseEvent(type, centre, widget->mapToGlobal(centre), Qt::LeftButton,
+                                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                    Qt::NoModifier));
+}
+
 void ProgramTest::SetTimeDigit(int digit) {
     clock.time.second = digit * 10 + 3;
 }
@@ -60,6 +70,25 @@ void ProgramTest::PassChallenge() {
 
 QString ProgramTest::WorkFile(const QString& name) const {
     return workDir_.filePath(name);
+}
+
+WaitingMessage::WaitingMessage(std::function<QString()> look) : look_(std::move(look)) {
+    post();
+}
+
+void WaitingMessage::post() {
+    QMetaObject::invokeMethod(
+        qApp,
+        [this, active = active_] {
+            if (!*active)
+                return;
+            ++runs;
+            const QString now = look_();
+            if (seen.isEmpty() || seen.last() != now)
+                seen << now;
+            post();
+        },
+        Qt::QueuedConnection);
 }
 
 void RecordAnnouncements(QStringList& heard) {

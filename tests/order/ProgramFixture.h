@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 class QAbstractButton;
 class QLabel;
 class QLineEdit;
@@ -33,7 +36,12 @@ public:
     std::optional<std::string> address = "192.168.1.20";
     platform::VolumeInformation volume{true, "SYSTEM", 0x00A1B2C3u};
     std::optional<std::string> guid = "{3f2504e0-4f89-11d3-9a0c-0305e82c3301}";
-    std::optional<std::string> LocalIPv4() const override { return address; }
+    // Each press of the send button reads the address once: the count of send sequences that ran.
+    mutable int addressReads = 0;
+    std::optional<std::string> LocalIPv4() const override {
+        ++addressReads;
+        return address;
+    }
     platform::VolumeInformation Volume(char) const override { return volume; }
     std::optional<std::string> HardwareProfileGuid() const override { return guid; }
 };
@@ -49,6 +57,8 @@ public:
     // The customer's actions, as real input events.
     static void Type(QLineEdit* edit, const QString& text);
     static void Click(QAbstractButton* button);
+    // A click that waits in the event queue until the event loop next runs.
+    static void PostClick(QWidget* widget);
     // Sets the clock so that the time digit (the tens of seconds in HH:mm:ss) is the given one.
     void SetTimeDigit(int digit);
     // Name, surname, both addresses and a product without the Word question.
@@ -66,6 +76,26 @@ public:
 private:
     QTemporaryDir workDir_;
     QString previousDir_;
+};
+
+// A message waiting in the event queue. Each time the event loop lets it run it notes what `look` sees
+// and waits again, until stop(): it shows where a handler lets pending messages run and what a click
+// that was waiting there meets.
+class WaitingMessage {
+public:
+    explicit WaitingMessage(std::function<QString()> look);
+    ~WaitingMessage() { stop(); }
+    WaitingMessage(const WaitingMessage&) = delete;
+    WaitingMessage& operator=(const WaitingMessage&) = delete;
+    void stop() { *active_ = false; }
+
+    int runs = 0;
+    QStringList seen; // what each run saw, a run that saw the same as the one before left out
+
+private:
+    void post();
+    std::function<QString()> look_;
+    std::shared_ptr<bool> active_ = std::make_shared<bool>(true);
 };
 
 // The labels that can be painted red, by name, and which of them are red now.

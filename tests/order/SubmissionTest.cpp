@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -411,6 +412,181 @@ TEST_F(Submission, TwoQuickClicksStartOneSequence) {
     QTest::qWait(200);
     EXPECT_EQ(RemoteFile(), ExpectedRecord("Rossi", "KESTOLA-Lettore-vocale-della-lingua-italiana_SI_Word"));
     EXPECT_EQ(BoxTexts().count(QStringLiteral("by \"QRB SOFTWARE\"")), 1);
+}
+
+TEST_F(Submission, ASecondPressWaitingInTheQueueNeverReachesTheButton) {
+    // A second click and a Return arrive while the first press is being handled. The button is disabled
+    // before the sequence first lets waiting messages run, so both meet a disabled button, whether the
+    // form is then refused or sent: the button itself is pressed once.
+    for (const bool complete : {false, true}) {
+        TearDown();
+        SetUp();
+        FillWordOrder();
+        if (!complete)
+            FormOr->EdN1->clear();
+        const int sequences = machine.addressReads;
+        int presses = 0;
+        QObject::connect(FormOr->Button1, &QAbstractButton::clicked, [&presses] { ++presses; });
+        QObject::connect(FormOr->Button1, &QAbstractButton::pressed, [&presses] {
+            if (presses > 0)
+                return;
+            PostClick(FormOr->Button1);
+            QCoreApplication::postEvent(FormOr->Button1,
+                                        new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+        });
+        Click(FormOr->Button1);
+        QTest::qWait(100);
+        const char* form = complete ? "sent" : "refused";
+        EXPECT_EQ(presses, 1) << form;
+        EXPECT_EQ(machine.addressReads - sequences, 1) << form;
+        EXPECT_EQ(FormOr->Button1->isEnabled(), !complete) << form;
+        EXPECT_EQ(RemoteFile().count(" %0& ORDINE:"), complete ? 1 : 0) << form;
+    }
+}
+
+TEST_F(Submission, EachFieldLeftEmptyAloneMarksItsOwnLabel) {
+    // Every field emptied on its own in a complete form, once with the picture's code typed and once
+    // beside a wrong code: the labels that turn red; no red label means the order went.
+    const struct {
+        const char* field;
+        std::function<void()> empty;
+        QStringList redWithTheCode;
+        QStringList redBesideAWrongCode;
+    } cases[] = {
+        {"name", [] { FormOr->EdN1->clear(); }, {"LabEdN1"}, {"LabEdN1", "Label13"}},
+        // Not needed for the order, but marked when the press is refused.
+        {"surname", [] { FormOr->EdCgn1->clear(); }, {}, {"LabEdN1", "Label13"}},
+        {"address",
+         [] { FormOr->EdMail->clear(); },
+         {"LabMail2", "LabMail3", "Label13"},
+         {"LabMail2", "LabMail3", "Label13"}},
+        {"repetition", [] { FormOr->EdMail2->clear(); }, {"LabMail3"}, {"LabMail3", "Label13"}},
+        {"product", [] { FormOr->EdProdQRB->clear(); }, {"Label6"}, {"Label6", "Label13"}},
+        {"Word answer", [] { FormOr->RadioBsi->setChecked(false); }, {"LabelWord"}, {"LabelWord", "Label13"}},
+        {"code", [] { FormOr->EdRis->clear(); }, {"Label13"}, {"Label13"}},
+    };
+    for (const auto& c : cases) {
+        for (const bool wrongCode : {false, true}) {
+            TearDown();
+            SetUp();
+            FillWordOrder();
+            if (wrongCode)
+                FormOr->EdRis->setText(QStringLiteral("x"));
+            c.empty();
+            const QByteArray before = RemoteFile();
+            Click(FormOr->Button1);
+            const QStringList& red = wrongCode ? c.redBesideAWrongCode : c.redWithTheCode;
+            EXPECT_EQ(RedLabels(), red) << c.field << (wrongCode ? ", wrong code" : "");
+            EXPECT_EQ(RemoteFile() != before, red.isEmpty()) << c.field << (wrongCode ? ", wrong code" : "");
+        }
+    }
+}
+
+TEST_F(Submission, TheSequenceLetsWaitingMessagesRunWhereItSays) {
+    // What a message waiting in the queue meets at the points where the sequence lets it run: the
+    // button already disabled; then the address read; for a complete form then each step of the record,
+    // the transfer, the thanks, the instructions, the disconnection, the pause and the closing.
+    bool transferFormClosed = false;
+    const auto look = [&] {
+        const auto kind = [](const QString& text) {
+            return text.isEmpty()                           ? QStringLiteral("-")
+                   : text.contains(QLatin1String("ORDINE")) ? QStringLiteral("record")
+                                                            : QStringLiteral("instructions");
+        };
+        QStringList parts = {
+            FormOr->Button1->isEnabled() ? "button on" : "button off",
+            QStringLiteral("address %1").arg(machine.addressReads),
+            FormOr->EdAllDtHs->text().isEmpty() ? "no id" : "id",
+            RedLabels().isEmpty() ? "no red" : "red",
+            FormOr->EdProdQRB->text().endsWith(QLatin1String("_SI_Word")) ? "suffixed" : "product",
+        };
+        if (FormFTP) {
+            parts << "work " + kind(FormFTP->ftpAllDtHs->toPlainText()) + "/" +
+                         kind(FormFTP->MemAllDtT->toPlainText())
+                  << (FormFTP->NMFTP1->Connected() ? "connected" : "not connected");
+        }
+        parts << "file " + kind(QString::fromLatin1(LocalFile()))
+              << (OrderTransferred ? "transferred" : "not transferred")
+              << QStringLiteral("boxes %1").arg(boxes.shown.size())
+              << QStringLiteral("pauses %1").arg(process.sleeps.size())
+              << (transferFormClosed ? "transfer form closed" : "transfer form open");
+        return parts.join(QStringLiteral(", "));
+    };
+    const auto lines = [](const QStringList& seen) {
+        return seen.join(QLatin1Char('\n')).toStdString();
+    };
+
+    FillWordOrder();
+    FormOr->EdN1->clear();
+    {
+        WaitingMessage waiting(look);
+        Click(FormOr->Button1);
+        waiting.stop();
+        const QString rest =
+            ", no id, no red, product, work -/-, not connected, file -, not transferred, boxes 0, "
+            "pauses 0, transfer form open";
+        EXPECT_EQ(lines(waiting.seen),
+                  lines({"button off, address 0" + rest, // disabled before the first point
+                         "button off, address 1" + rest}));
+        EXPECT_EQ(RedLabels(), QStringList{"LabEdN1"});
+    }
+
+    FormOr->EdN1->setText(QStringLiteral("Mario"));
+    machine.addressReads = 0;
+    struct NoteClose : QObject {
+        bool* closed;
+        bool eventFilter(QObject*, QEvent* event) override {
+            *closed = *closed || event->type() == QEvent::Close;
+            return false;
+        }
+    } noteClose;
+    noteClose.closed = &transferFormClosed;
+    FormFTP->installEventFilter(&noteClose);
+    WaitingMessage waiting(look);
+    Click(FormOr->Button1);
+    waiting.stop();
+    ASSERT_FALSE(FormOr->isVisible());
+    EXPECT_EQ(lines(waiting.seen),
+              lines({
+                  // the checks
+                  "button off, address 0, no id, no red, product, work -/-, not connected, file -, "
+                  "not transferred, boxes 0, pauses 0, transfer form open",
+                  "button off, address 1, no id, no red, product, work -/-, not connected, file -, "
+                  "not transferred, boxes 0, pauses 0, transfer form open",
+                  // the machine's identity read, the work area emptied, the suffix not yet added
+                  "button off, address 1, id, no red, product, work -/-, not connected, file -, "
+                  "not transferred, boxes 0, pauses 0, transfer form open",
+                  // the record built and in the work area, its copy emptied; then filled
+                  "button off, address 1, id, no red, suffixed, work record/-, not connected, file -, "
+                  "not transferred, boxes 0, pauses 0, transfer form open",
+                  "button off, address 1, id, no red, suffixed, work record/record, not connected, file -, "
+                  "not transferred, boxes 0, pauses 0, transfer form open",
+                  // written to the file; the work area emptied
+                  "button off, address 1, id, no red, suffixed, work record/record, not connected, "
+                  "file record, not transferred, boxes 0, pauses 0, transfer form open",
+                  "button off, address 1, id, no red, suffixed, work -/-, not connected, file record, "
+                  "not transferred, boxes 0, pauses 0, transfer form open",
+                  // the transfer's own waits, then the transfer over
+                  "button off, address 1, id, no red, suffixed, work -/-, connected, file record, "
+                  "not transferred, boxes 0, pauses 0, transfer form open",
+                  "button off, address 1, id, no red, suffixed, work -/-, connected, file record, "
+                  "transferred, boxes 0, pauses 0, transfer form open",
+                  // thanked; the instructions into the work area, then into the file
+                  "button off, address 1, id, no red, suffixed, work -/-, connected, file record, "
+                  "transferred, boxes 1, pauses 0, transfer form open",
+                  "button off, address 1, id, no red, suffixed, work -/instructions, connected, file record, "
+                  "transferred, boxes 1, pauses 0, transfer form open",
+                  // the disconnection's own waits, then disconnected
+                  "button off, address 1, id, no red, suffixed, work -/instructions, connected, "
+                  "file instructions, transferred, boxes 1, pauses 0, transfer form open",
+                  "button off, address 1, id, no red, suffixed, work -/instructions, not connected, "
+                  "file instructions, transferred, boxes 1, pauses 0, transfer form open",
+                  // after the pause; after the transfer form was closed
+                  "button off, address 1, id, no red, suffixed, work -/instructions, not connected, "
+                  "file instructions, transferred, boxes 1, pauses 1, transfer form open",
+                  "button off, address 1, id, no red, suffixed, work -/instructions, not connected, "
+                  "file instructions, transferred, boxes 1, pauses 1, transfer form closed",
+              }));
 }
 
 // ---- Closing ----------------------------------------------------------------------------------------
