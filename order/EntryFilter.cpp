@@ -76,7 +76,9 @@ std::optional<QString> NearestCp1252Letters(char32_t c) {
             return std::nullopt;
         }
     }
-    if (letters.isEmpty())
+    // Blanks alone stand in for a blank only: a spacing accent ("˘" is a blank and a breve) would
+    // otherwise leave a blank where a character was refused.
+    if (letters.trimmed().isEmpty() && !QChar::isSpace(c))
         return std::nullopt;
     return letters;
 }
@@ -94,7 +96,9 @@ QString FilterEntryText(const QString& text, EntryKind kind, QString* refused) {
         }
         if (IsControl(c))
             continue;
-        QString letters = QString::fromUcs4(&c, 1);
+        // Not QString::fromUcs4, which takes a U+FEFF (zero width no-break space) for a byte order mark
+        // and drops it unseen.
+        QString letters = QStringView(QChar::fromUcs4(c)).toString();
         if (kind == EntryKind::Name && !platform::IsCp1252Representable(c)) {
             const std::optional<QString> nearest = NearestCp1252Letters(c);
             if (!nearest) {

@@ -303,6 +303,20 @@ TEST_F(EntryFields, ShowExactlyWhatTheOrderRecordWillCarry) {
         {"\xc4\xb2sselmeer", "IJsselmeer", "\xc4\xb2sselmeer", false}, // so is the Dutch IJ
         {"Li \xe6\x98\x8e", "Li ", "Li \xe6\x98\x8e", true},           // no letter of the code page is near
         {"\xf0\x9f\x98\x80x", "x", "\xf0\x9f\x98\x80x", true},         // nor beyond the BMP
+        // A spacing accent is a blank and an accent: no letter to stand in for it.
+        {"a\xcb\x98"
+         "b",
+         "ab",
+         "a\xcb\x98"
+         "b",
+         true},
+        // An invisible zero width no-break space is a character like any other, not a byte order mark.
+        {"a\xef\xbb\xbf"
+         "b",
+         "ab",
+         "a\xef\xbb\xbf"
+         "b",
+         true},
     };
     QStringList announced;
     RecordAnnouncements(announced);
