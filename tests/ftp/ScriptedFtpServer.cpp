@@ -130,7 +130,7 @@ void ScriptedFtpServer::connectData(const QHostAddress& address, quint16 port) {
             ++protectedDataConnections;
             m_dataTlsUp = true;
         });
-        connect(socket, &QTcpSocket::errorOccurred, this, [this, tlsSocket] {
+        connect(socket, &QTcpSocket::errorOccurred, this, [this] {
             if (!m_dataTlsUp && m_control && !dataTlsFailureReply.isEmpty())
                 m_control->write(std::exchange(dataTlsFailureReply, {}));
         });

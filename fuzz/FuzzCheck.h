@@ -1,0 +1,14 @@
+#pragma once
+// A broken invariant in a fuzz target: say which, then abort, so that libFuzzer keeps the input that
+// broke it.
+
+#include <cstdio>
+#include <cstdlib>
+
+#define FUZZ_REQUIRE(condition)                                                                              \
+    do {                                                                                                     \
+        if (!(condition)) {                                                                                  \
+            std::fprintf(stderr, "%s:%d: invariant broken: %s\n", __FILE__, __LINE__, #condition);           \
+            std::abort();                                                                                    \
+        }                                                                                                    \
+    } while (false)
