@@ -22,9 +22,12 @@ namespace {
 constexpr qsizetype MaxLine = FtpReplyReader::MaxLineLength;
 constexpr qsizetype MaxReply = FtpReplyReader::MaxReplyLength;
 
+// Enough to pass either cap; more would only slow the search down.
+constexpr qsizetype MaxStream = MaxReply + MaxLine + 4096;
+
 QByteArray ServerBytes(const std::uint8_t* data, std::size_t size) {
     QByteArray bytes;
-    for (std::size_t i = 0; i < size; ++i) {
+    for (std::size_t i = 0; i < size && bytes.size() < MaxStream; ++i) {
         if (data[i] == 0xFF && i + 2 < size) {
             bytes.append(qsizetype(data[i + 1] + 1) * 512, char(data[i + 2]));
             i += 2;
@@ -64,6 +67,8 @@ Outcome Feed(FtpReplyReader& reader, const QByteArray& bytes, std::uint32_t seed
         return state;
     };
     qsizetype at = 0;
+    // Bytes one to eight at a time only so far, to keep one input fast.
+    qsizetype tinyPieces = 64 * 1024;
     while (at < bytes.size()) {
         qsizetype piece = bytes.size() - at;
         if (seed != 0) {
@@ -81,6 +86,8 @@ Outcome Feed(FtpReplyReader& reader, const QByteArray& bytes, std::uint32_t seed
                 piece = 1 + next() % (128 * 1024);
                 break;
             }
+            if (piece <= 8 && (tinyPieces -= piece) < 0)
+                piece = 1 + next() % (128 * 1024);
             piece = std::min(piece, bytes.size() - at);
         }
         try {
