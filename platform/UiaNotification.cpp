@@ -8,6 +8,10 @@
 namespace platform {
 namespace {
 
+// UI Automation's "element not available"; MinGW-w64's uiautomationcoreapi.h, which defines it, does not
+// compile as C++ (a parameter there is named "new").
+constexpr HRESULT ElementNotAvailable = HRESULT(0x80040201);
+
 // The source of a notification: the window's own element. It answers no property itself, so that every
 // property (name, native window handle, process) comes from the window's host provider, as for the
 // element that Qt's provider makes of the window.
@@ -61,7 +65,7 @@ public:
         *host = nullptr;
         // A client may ask after the window has gone.
         if (!IsWindow(window_))
-            return HRESULT(UIA_E_ELEMENTNOTAVAILABLE);
+            return ElementNotAvailable;
         return hostProviderFromHwnd_(window_, host);
     }
 
