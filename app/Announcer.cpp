@@ -1,5 +1,7 @@
 #include "app/Announcer.h"
 
+#include "app/SystemNotifications.h"
+
 #include <QAccessibleWidget>
 
 namespace {
@@ -34,5 +36,7 @@ void Announcer::announce(const QString& text) {
     hide();
     setAccessibleName(text);
     show();
+    // Where the alert does not reach the screen reader (Windows), the system's notification does.
+    systemNotifications().notify(window(), text);
     emit announced(text);
 }

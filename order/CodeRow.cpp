@@ -44,6 +44,7 @@ void TFormOr::CheckBoxPrivClick(QObject*) {
 
     if (EdN1->text().isEmpty() || EdMail->text().isEmpty() || EdMail2->text().isEmpty() ||
         EdMail2->text() != EdMail->text() || EdProdQRB->text().isEmpty()) {
+        FocusFirstAttention(painted.labels);
         AnnounceAttention(painted.labels);
         return;
     }

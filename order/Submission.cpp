@@ -121,6 +121,8 @@ void TFormOr::RefuseIncompleteForm() {
         PaintRed(Label6);
     if (WordQuestionUnanswered())
         PaintRed(LabelWord);
+    // The focus first, so that a screen reader reads the field before the sentence that names them all.
+    FocusFirstAttention(painted.labels);
     AnnounceAttention(painted.labels);
 }
 

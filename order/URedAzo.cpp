@@ -211,11 +211,15 @@ void TFormOr::NameControls() {
         PictureBox(picture)->setAccessibleName(QStringLiteral("Immagine del codice - Code picture"));
 }
 
-void TFormOr::UpdateProductFocus() {
-    QRadioButton* reachable = ProductButton(0);
+QRadioButton* TFormOr::ReachableProduct() const {
     for (int row = 0; row < int(Products.size()); ++row)
         if (ProductButton(row)->isChecked())
-            reachable = ProductButton(row);
+            return ProductButton(row);
+    return ProductButton(0);
+}
+
+void TFormOr::UpdateProductFocus() {
+    QRadioButton* reachable = ReachableProduct();
     for (int row = 0; row < int(Products.size()); ++row)
         ProductButton(row)->setFocusPolicy(ProductButton(row) == reachable ? Qt::StrongFocus
                                                                            : Qt::ClickFocus);
@@ -244,7 +248,11 @@ void TFormOr::UpdateAccessibleDescriptions() {
     // The code is spelled wherever the picture can be met: on the code box and on the picture itself.
     const QString spelled = SpelledCode(ShownCode());
     for (auto it = attention.cbegin(); it != attention.cend(); ++it) {
-        QString description = it.value() ? NeedsAttention : QString();
+        QString description;
+        if (it.value()) {
+            const QString reason = AttentionReason(it.key());
+            description = reason.isEmpty() ? NeedsAttention : NeedsAttention + QStringLiteral(": ") + reason;
+        }
         if (it.key() == EdRis)
             description = Joined(description, spelled);
         if (it.key()->accessibleDescription() != description)
@@ -256,6 +264,72 @@ void TFormOr::UpdateAccessibleDescriptions() {
         if (box->accessibleDescription() != description)
             box->setAccessibleDescription(description);
     }
+}
+
+QString TFormOr::AttentionReason(const QWidget* field) const {
+    // The message under the address says what is wrong with it, in the words of the check that found it.
+    const QString message = LabMail->text().trimmed();
+    if (field == EdMail)
+        return message;
+    if (field == EdMail2)
+        return message.isEmpty() ? QStringLiteral("ripetere lo stesso indirizzo - repeat the same address")
+                                 : message;
+    if (field == EdN1 || field == EdCgn1)
+        return QStringLiteral("nome e cognome sono obbligatori - name and surname are required");
+    if (field == RadioBsi || field == RadioBno)
+        return QString::fromUtf8("rispondere se MS Word è installato - answer whether MS Word is installed");
+    if (field == CheckBoxPriv)
+        return QStringLiteral("spuntare per avere il codice - tick to get the code");
+    if (field == EdRis)
+        return ShownCode().isEmpty()
+                   ? QStringLiteral("spuntare prima la casella per avere il codice - first tick the box to "
+                                    "get the code")
+                   : QStringLiteral("copiare il codice - copy the code");
+    if (qobject_cast<const QRadioButton*>(field))
+        return QStringLiteral("scegliere un prodotto - choose a product");
+    return QString();
+}
+
+QWidget* TFormOr::AttentionField(const QLabel* label) const {
+    if (label == LabEdN1)
+        return !EdN1->text().isEmpty() && EdCgn1->text().isEmpty() ? static_cast<QWidget*>(EdCgn1) : EdN1;
+    if (label == LabMail2)
+        return EdMail;
+    if (label == LabMail3)
+        return EdMail2;
+    if (label == Label1 || label == Label6)
+        return ReachableProduct();
+    if (label == LabelWord)
+        return RadioBsi;
+    if (label == Label13)
+        return ShownCode().isEmpty() ? static_cast<QWidget*>(CheckBoxPriv) : EdRis;
+    return nullptr;
+}
+
+void TFormOr::FocusFirstAttention(const QList<QLabel*>& painted) {
+    QWidget* first = nullptr;
+    QPoint firstPlace;
+    for (const QLabel* label : painted) {
+        QWidget* field = IsRed(label) ? AttentionField(label) : nullptr;
+        if (!field || !field->isVisibleTo(this) || !field->isEnabled())
+            continue;
+        const QPoint place = field->mapTo(this, QPoint(0, 0));
+        if (!first || place.y() < firstPlace.y() ||
+            (place.y() == firstPlace.y() && place.x() < firstPlace.x())) {
+            first = field;
+            firstPlace = place;
+        }
+    }
+    if (!first)
+        return;
+    if (first->hasFocus()) {
+        // Already there (the send button, disabled while the form is checked, passes the focus on to
+        // the code box): screen readers read a field again on a focus event only.
+        QAccessibleEvent focus(first, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+        return;
+    }
+    first->setFocus(Qt::OtherFocusReason);
 }
 
 void TFormOr::AnnounceAttention(const QList<QLabel*>& painted) {
@@ -360,6 +434,8 @@ void TFormOr::SetLabMailText(const QString& text) {
     // The label sizes itself to its message, as the one line under the address field.
     LabMail->resize(LabMail->sizeHint().width(), LabMail->height());
     LabMail->setAccessibleName(text);
+    // The address fields carry the message in their descriptions while their labels are red.
+    UpdateAccessibleDescriptions();
     if (!text.trimmed().isEmpty()) {
         QAccessibleEvent alert(LabMail, QAccessible::Alert);
         QAccessible::updateAccessibility(&alert);

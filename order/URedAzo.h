@@ -60,6 +60,14 @@ public:
     void UpdateAccessibleDescriptions();
     // Says in one sentence which of the labels painted red are still red, by the fields they stand for.
     void AnnounceAttention(const QList<QLabel*>& painted);
+    // Puts the focus into the first field, in reading order (top to bottom, left to right), whose label
+    // was painted red and is still red, so that a screen reader reads that field and what is wrong with
+    // it. The move changes no text and no choice, so no change handler runs.
+    void FocusFirstAttention(const QList<QLabel*>& painted);
+    // The control that takes the focus for a red label: the first empty name field, the address or its
+    // repetition, the product list where Tab enters it, the answer "yes" of the Word question, and in
+    // the code row the code box while a picture is shown, else the tick box that shows one.
+    QWidget* AttentionField(const QLabel* label) const;
     // The code pictures from their copies drawn at twice the size where a point has more than one pixel.
     void UseSharpPictures(qreal devicePixelRatio);
     // The vendor line under the notes, sized to its text.
@@ -84,7 +92,11 @@ private:
     void NameControls();
 
     void UpdateProductFocus();
+    // The product that Tab reaches: the selected one, else the first.
+    QRadioButton* ReachableProduct() const;
     QString ShownCode() const;
+    // What a field whose label is red asks the customer to do, in Italian and English.
+    QString AttentionReason(const QWidget* field) const;
     void ChooseProduct(int row);
     void AnswerWordQuestion(QCheckBox* answer);
     void RunFormActivateOnce();

@@ -2,6 +2,10 @@
 """A customer who cannot see the screen orders through the screen-reader interface (AT-SPI) and the
 keyboard alone: no screen pixel is read and no place on the screen is clicked.
 
+The customer sends too early, again and again, as a customer may: each time the fault is found by where
+the focus lands and what that control says (its name and description), as a screen reader reads a focused
+control on every platform; announcements are not listened to.
+
 Run by tools/blind-customer, which starts the display, the accessibility bus, the demo FTP server and the
 program. Every step waits for what a screen reader would hear and fails with a message when it does not
 come within its time bound.
@@ -121,16 +125,33 @@ def tab_until(window, what, accept, limit=40):
 
 
 def spelled_code(description):
-    """The code from its spelled form "K maiuscola, x minuscola, 7 cifra, ...", read up to the first
-    full stop (the Italian half)."""
-    italian = description.split(".")[0]
-    code = ""
-    for part in italian.split(","):
-        match = re.fullmatch(r"\s*(\S) (maiuscola|minuscola|cifra)\s*", part)
-        if not match:
-            fail(f"cannot read the spelled code from: {description!r}")
-        code += match.group(1)
-    return code
+    """The code from its spelled form "K maiuscola, x minuscola, 7 cifra, ...", which a description
+    carries after what is wrong (the Italian half, up to its full stop)."""
+    match = re.search(r"(?:\S (?:maiuscola|minuscola|cifra)(?:, |\.))+", description)
+    if not match:
+        fail(f"cannot read the spelled code from: {description!r}")
+    return "".join(part.strip()[0] for part in match.group(0).rstrip(".").split(","))
+
+
+NEEDS_ATTENTION = "Da controllare - Needs attention"
+
+
+def fault_found(window, role, name, says, before=None):
+    """Waits until the focus has landed on the control (after a send or a tick) and reads what it says
+    is wrong, as a screen reader reads a focused control: its name and description."""
+
+    def probe():
+        current = window.focused()
+        if current is None or current.getRoleName() != role or not current.name.startswith(name):
+            return None
+        description = current.description or ""
+        if not description.startswith(NEEDS_ATTENTION) or says not in description:
+            return None
+        return current if before is None or before(current) else None
+
+    found = wait_for(f"the focus on the {role} '{name}' saying '{says}'", probe)
+    say(f"the focus is on '{found.name}': {found.description}")
+    return found
 
 
 def dialog_text(dialog):
@@ -155,30 +176,41 @@ def main():
         (w for w in children(app) if "ORDER FORM" in (w.name or "")), None)))
     say("the order window is there")
 
+    # The name, but not yet the surname, and an address with a slip in it, twice.
     for name, text in [
         ("Nome - Name", "Mario"),
-        ("Cognome - Surname", "Rossi"),
-        ("Indirizzo e-mail - E-mail address", "mario.rossi@example.it"),
-        ("Ripeti l'indirizzo e-mail - Rewrite the e-mail address", "mario.rossi@example.it"),
+        ("Indirizzo e-mail - E-mail address", "mario..rossi@example.it"),
+        ("Ripeti l'indirizzo e-mail - Rewrite the e-mail address", "mario..rossi@example.it"),
     ]:
         field = form.need("text", name)
         focus(field)
         type_text(text)
         wait_for(f"'{text}' in '{name}'", lambda: text_of(field) == text)
-    say("name, surname and both addresses typed")
-
-    # Send too early, as a customer may: the program says what needs attention.
+    say("the name and the address typed twice")
     send = form.need("push button", "Invia ordine - Send order")
-    focus(send)
-    keys("Return")
-    heard = wait_for("the announcement of what needs attention",
-                     lambda: (form.announcer().name or "").startswith("Da controllare") and form.announcer().name)
-    if "prodotto" not in heard or "product" not in heard:
-        fail(f"the announcement does not name the product choice: {heard!r}")
-    say(f"heard: {heard}")
 
-    # The product list: Tab reaches its first product; the arrows move along it and Space chooses.
-    first = tab_until(form, "the product list", lambda n: n.getRoleName() == "radio button")
+    # Each send finds the next fault; the customer learns of it only from where the focus lands and
+    # what that control says, never from an announcement.
+    def send_and_find(role, name, says, before=None):
+        focus(send)
+        keys("Return")
+        return fault_found(form, role, name, says, before)
+
+    surname = send_and_find("text", "Cognome - Surname", "nome e cognome")
+    type_text("Rossi")
+    mail = send_and_find("text", "Indirizzo e-mail - E-mail address", ": Invalid character!")
+    keys("ctrl+a")
+    type_text("mario.rossi@example.it")
+    wait_for("the address corrected", lambda: text_of(mail) == "mario.rossi@example.it")
+    # The repetition still holds the old address: the send empties it.
+    repeat = send_and_find("text", "Ripeti l'indirizzo e-mail", "ripetere lo stesso indirizzo")
+    type_text("mario.rossi@example.it")
+    wait_for("the address repeated", lambda: text_of(repeat) == "mario.rossi@example.it")
+    if text_of(surname) != "Rossi":
+        fail(f"the surname reads {text_of(surname)!r}")
+
+    # The product list, entered at its first product: the arrows move along it and Space chooses.
+    first = send_and_find("radio button", "KESTOLA", "scegliere un prodotto")
     say(f"on the product list at '{first.name.split('(')[0].strip()}'")
     wanted = "KESTOLA VENTARO"
     for _ in range(10):
@@ -193,23 +225,25 @@ def main():
     say(f"chose {wanted}")
 
     # The Word question that the product asks.
-    yes = tab_until(form, "the answer 'SI''", lambda n: n.getRoleName() == "check box" and n.name.startswith("SI'"))
+    yes = send_and_find("check box", "SI'", "MS Word")
     keys("space")
     wait_for("the answer ticked", lambda: states(yes).contains(pyatspi.STATE_CHECKED))
     say("answered the Word question: SI'")
 
-    # The tick box of the code row, then the code, read from the code box's description.
-    tick = tab_until(form, "the code row's tick box",
-                     lambda n: n.getRoleName() == "check box" and n.name.startswith("Mostra il codice"))
+    # The code row: no code shown yet, so the tick box that shows one; then the code box, which spells it.
+    tick = send_and_find("check box", "Mostra il codice", "spuntare")
     keys("space")
     code_box = form.need("text", "Casella del codice - Code box")
     wait_for("the focus in the code box", lambda: states(code_box).contains(pyatspi.STATE_FOCUSED))
     description = wait_for("the spelled code", lambda: code_box.description)
-    code = spelled_code(description.replace("Da controllare - Needs attention. ", ""))
-    announced = form.announcer().name or ""
-    if spelled_code(announced.split(": ", 1)[-1]) != code:
-        fail(f"the announcement and the code box disagree: {announced!r} / {description!r}")
+    code = spelled_code(description)
     say(f"heard the code {code}")
+    # A slip of the finger: the send refuses the code and the focus stays on the code box, which says so
+    # and spells the code again.
+    type_text(code[:-1])
+    send_and_find("text", "Casella del codice", "copiare il codice", lambda n: text_of(n) == "")
+    if spelled_code(code_box.description) != code:
+        fail(f"the code box now spells another code: {code_box.description!r}")
     type_text(code)
     wait_for("the code typed", lambda: text_of(code_box) == code)
     if not states(tick).contains(pyatspi.STATE_CHECKED):
