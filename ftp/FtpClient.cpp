@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QNetworkProxy>
 #include <QSslSocket>
 #include <QTcpSocket>
 
@@ -154,12 +155,15 @@ QHostAddress FtpClient::lookUpHost() {
 
 void FtpClient::openControlConnection(const QHostAddress& address) {
     m_reader.clear();
+    m_controlReadFailure = nullptr;
     m_controlFailed = false;
     if (m_tlsRequired)
         m_control = std::make_unique<QSslSocket>();
     else
         m_control = std::make_unique<QTcpSocket>();
     m_control->setReadBufferSize(ControlReadBufferSize);
+    // The client never goes through a proxy; saying so spares the socket asking for one at every connect.
+    m_control->setProxy(QNetworkProxy::NoProxy);
     QTcpSocket* const socket = m_control.get();
     // Every wait looks at the socket after each event-loop pass, so only what the socket would not
     // remember is recorded here.
@@ -168,6 +172,10 @@ void FtpClient::openControlConnection(const QHostAddress& address) {
         connect(tls, &QSslSocket::sslErrors, this,
                 [this](const QList<QSslError>& errors) { m_controlSslErrors += errors; });
     }
+    // Replies are taken as they come, so that a connection that the server closed is seen as closed even
+    // while no command waits (the socket learns of the close only by reading). A failure to frame them is
+    // raised by the next wait.
+    connect(socket, &QTcpSocket::readyRead, this, [this] { takeControlBytes(); });
     connect(socket, &QTcpSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError error) {
         if (!m_controlFailed) {
             m_controlFailed = true;
@@ -175,7 +183,11 @@ void FtpClient::openControlConnection(const QHostAddress& address) {
             m_controlErrorText = socket->errorString();
         }
     });
-    socket->connectToHost(address, Port);
+    // In clear text the control connection goes unbuffered: a command line then goes to the system at
+    // once, without the socket turning its write notification on and off around it, and a reply is read
+    // from the system when it has come. TLS keeps its own buffers.
+    socket->connectToHost(
+        address, Port, m_tlsRequired ? QIODevice::ReadWrite : QIODevice::ReadWrite | QIODevice::Unbuffered);
     const bool settled = m_waiter.waitUntil(m_timeouts.connectMs, [socket, this] {
         return m_controlFailed || socket->state() == QAbstractSocket::ConnectedState ||
                socket->state() == QAbstractSocket::UnconnectedState;
@@ -313,20 +325,31 @@ FtpReply FtpClient::command(const QString& line) {
     return readReply();
 }
 
-void FtpClient::pullControlBytes() {
-    if (!m_control || !m_control->isOpen() || m_control->bytesAvailable() <= 0)
+void FtpClient::takeControlBytes() noexcept {
+    if (m_controlReadFailure || !m_control || !m_control->isOpen())
         return;
-    std::exception_ptr failure;
     try {
-        // Replies are short: a buffer on the stack takes them without a fresh array for each.
+        // Replies are short: a buffer on the stack takes them without a fresh array for each. Read
+        // unbuffered, a read that leaves room in it has emptied what the system held; at the end of the
+        // connection the socket tells again, and the read that follows finds it.
         char buffer[4096];
         qint64 count;
-        while (m_control->bytesAvailable() > 0 && (count = m_control->read(buffer, sizeof buffer)) > 0)
+        while ((count = m_control->read(buffer, sizeof buffer)) > 0) {
             m_reader.feed(QByteArrayView(buffer, count));
+            if (count < qint64(sizeof buffer))
+                break;
+        }
     } catch (...) {
-        failure = std::current_exception();
+        m_controlReadFailure = std::current_exception();
     }
-    if (failure) {
+}
+
+void FtpClient::pullControlBytes() {
+    // Unbuffered, the socket's notification has taken everything (a read here would only ask the system
+    // again); buffered, a notification that came while another was being handled may have left bytes.
+    if (m_tlsRequired)
+        takeControlBytes();
+    if (const std::exception_ptr failure = std::exchange(m_controlReadFailure, nullptr)) {
         // What follows an unreadable reply cannot be trusted either.
         closeControlConnection();
         std::rethrow_exception(failure);
@@ -413,7 +436,8 @@ void FtpClient::UploadAppend(const QString& localFile, const QString& remotePath
     refuseWhileWaiting();
     ensureConnected();
     QFile file(localFile);
-    if (!file.open(QIODevice::ReadOnly))
+    // Read in blocks of our own, straight from the system.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw EInOutError(LocalFileErrorText(localFile, file.errorString()));
     m_totalBytes = file.size();
     m_sentBytes = 0;

@@ -13,6 +13,7 @@
 #include <QSslError>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -121,6 +122,9 @@ private:
     // time ran out first.
     bool awaitReply(int timeoutMs);
     FtpReply readReply();
+    // Feeds what the control connection has brought to the reply reader; a failure is kept for the next
+    // pullControlBytes(), which raises it.
+    void takeControlBytes() noexcept;
     void pullControlBytes();
     bool controlGone() const;
     bool failureReplyPending();
@@ -135,6 +139,7 @@ private:
     FtpReplyReader m_reader;
     std::unique_ptr<QTcpSocket> m_control;
     bool m_controlFailed = false;
+    std::exception_ptr m_controlReadFailure;
     QAbstractSocket::SocketError m_controlError = QAbstractSocket::UnknownSocketError;
     QString m_controlErrorText;
     bool m_disconnectOwed = false; // a connection was made and OnDisconnect has not yet been fired

@@ -5,10 +5,12 @@
 #include "ftp/FtpWaiter.h"
 
 #include <QIODevice>
+#include <QNetworkProxy>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -43,6 +45,7 @@ const QSslSocket* FtpDataConnection::tlsSocket() const {
 quint16 FtpDataConnection::listen(const QHostAddress& local) {
     m_listener = std::make_unique<ftptls::DataListener>(m_tls.has_value());
     m_listener->setListenBacklogSize(1);
+    m_listener->setProxy(QNetworkProxy::NoProxy);
     if (!m_listener->listen(local, 0)) {
         const QString text = SocketErrorText(m_listener->serverError(), m_listener->errorString());
         m_listener.reset();
@@ -106,6 +109,7 @@ bool FtpDataConnection::connectTo(const QHostAddress& address, quint16 port, int
     // With TLS the socket must be able to start the handshake later, once the server expects it.
     adopt(m_tls ? std::make_unique<ftptls::DataSocket>() : std::make_unique<QTcpSocket>());
     QTcpSocket* const socket = m_socket.get();
+    socket->setProxy(QNetworkProxy::NoProxy);
     socket->connectToHost(address, port);
     bool stopped = false;
     const bool done = m_waiter.waitUntil(timeoutMs, [&] {
@@ -197,6 +201,8 @@ bool FtpDataConnection::send(QIODevice& source, int timeoutMs, const std::functi
                              const std::function<void(qint64)>& received) {
     bool atEnd = false;
     bool stopped = false;
+    // What is left of a file to send (as it was when the send began); -1 for a stream.
+    qint64 left = source.isSequential() ? -1 : std::max<qint64>(source.size() - source.pos(), 0);
     // Something to act on: a piece to report, room in the socket, the end of the data, or trouble.
     const auto actionable = [&] {
         if (!m_writtenPieces.empty() || m_socket->bytesAvailable() > 0 || m_failed ||
@@ -212,14 +218,22 @@ bool FtpDataConnection::send(QIODevice& source, int timeoutMs, const std::functi
         raiseOnSocketFailure(true);
         if (!atEnd && m_socket->bytesToWrite() < QueuedLimit) {
             // A fresh block each time, handed over whole: the socket keeps a reference to it in its write
-            // buffer instead of copying its bytes there.
-            QByteArray block(BlockSize, Qt::Uninitialized);
-            const qint64 count = source.read(block.data(), BlockSize);
+            // buffer instead of copying its bytes there. No larger than what is left of a file, so that an
+            // order takes one read of its own size and its end needs no read of its own.
+            const qint64 size = left < 0 ? BlockSize : std::min(BlockSize, left);
+            if (size == 0) {
+                atEnd = true;
+                continue;
+            }
+            QByteArray block(size, Qt::Uninitialized);
+            const qint64 count = source.read(block.data(), size);
             if (count < 0)
                 throw EInOutError(QStringLiteral("Cannot read the local file: %1").arg(source.errorString()));
             if (count == 0) {
                 atEnd = true;
             } else {
+                if (left > 0)
+                    left -= count;
                 block.truncate(count);
                 if (m_socket->write(block) != count)
                     throw ESockError(SocketErrorText(m_socket->error(), m_socket->errorString()));
