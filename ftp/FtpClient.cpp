@@ -20,7 +20,8 @@
 
 namespace {
 
-// The socket reads at most this much ahead of the reply reader.
+// A buffered (TLS) socket reads at most this much ahead of the reply reader; unbuffered, the reader takes
+// everything at once and its own caps bound what a server can make it hold.
 constexpr qint64 ControlReadBufferSize = 256 * 1024;
 
 bool InRange(int code, int low, int high) {
