@@ -1,19 +1,21 @@
 // One order's FTP exchange, ours against libcurl in the same process, on the same local pyftpdlib server
-// (tools/ftp_server.py on 127.0.0.1), appending the same local file to the same remote path. The two run
-// alternately; medians of wall time and of process CPU, and their ratios, are printed. Then a large file
-// the same way (throughput and peak resident memory), and the CPU our client spends while it waits on a
-// server that never answers. Prints figures; asserts nothing.
+// (tools/ftp_server.py on 127.0.0.1), appending the same local file to the same remote folder, with active
+// data connections and with passive ones. The four run alternately; medians of wall time and of process
+// CPU, and their ratios, are printed. Then a large file the same way in active mode (throughput and peak
+// resident memory), and the CPU our client spends while it waits on a server that never answers. Prints
+// figures; asserts nothing.
 //
-// ftp_bench [--small-rounds N] [--large-rounds N] [--large-mib N] [--callgrind]
+// ftp_bench [--small-rounds N] [--first-rounds N] [--large-rounds N] [--large-mib N] [--callgrind]
+//   --first-rounds  the first exchange of a fresh process, each client in its own child process, as
+//                   the program makes its one order (default 20 rounds; 0 leaves it out)
 //   --callgrind  instead counts the instructions of one 1 KiB exchange of each (after a warm-up one) by
-//                running this program under valgrind --tool=callgrind, collecting only that exchange.
+//                running this program under valgrind --tool=callgrind, collecting only that exchange;
+//                --callgrind-keep DIR keeps the profiles there (callgrind.ours-active.out, ...).
 //
-// Our client does the program's exchange: USER, PASS, CWD with an empty argument, TYPE L 8, ALLO, PORT,
-// APPE, QUIT. libcurl (easy interface, one handle per exchange, active mode through CURLOPT_FTPPORT,
-// PORT rather than EPRT, no CWD of its own for the path) is given the same empty CWD and ALLO as quote
-// commands, which it sends after its login, where ours come, so it does the same exchange as far as it
-// allows; it adds its own PWD and sends TYPE I instead of TYPE L 8, after the PORT: USER, PASS, PWD,
-// CWD, ALLO, PORT, TYPE I, APPE, QUIT.
+// Our client does the program's exchange: USER, PASS, CWD with an empty argument, TYPE L 8, ALLO, PORT or
+// EPSV, APPE, QUIT. libcurl (easy interface, one handle per exchange) does its own, with nothing added:
+// USER, PASS, PWD, CWD into the folder, PORT (CURLOPT_FTPPORT, EPRT off) or EPSV (CURLOPT_FTP_USE_EPSV),
+// TYPE I, APPE, QUIT. Both take eight round trips.
 #include "BenchFigures.h"
 #include "BenchFile.h"
 #include "PyFtpServer.h"
@@ -90,8 +92,10 @@ Cost Timed(const std::function<void()>& exchange) {
 using Transcript = std::function<void(const std::string& line)>;
 
 // One order as the program sends it, from the connect to the end of the disconnect.
-void OursOnce(quint16 port, const QString& local, const QString& remote, const Transcript& transcript = {}) {
+void OursOnce(quint16 port, FtpDataMode mode, const QString& local, const QString& remote,
+              const Transcript& transcript = {}) {
     FtpClient client;
+    client.DataMode = mode;
     if (transcript)
         client.OnCommandSent = [&](const QString& line) {
             transcript(line.toStdString());
@@ -120,8 +124,10 @@ int CurlCommandLines(CURL*, curl_infotype type, char* data, std::size_t size, vo
     return 0;
 }
 
-// The same append with libcurl's easy interface; the cleanup sends QUIT and reads its reply.
-void CurlOnce(quint16 port, const QString& local, const QString& remote, const Transcript& transcript = {}) {
+// The same append with libcurl's easy interface and its own exchange; the cleanup sends QUIT and reads
+// its reply.
+void CurlOnce(quint16 port, FtpDataMode mode, const QString& local, const QString& remote,
+              const Transcript& transcript = {}) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
         std::fopen(QFile::encodeName(local).constData(), "rb"), &std::fclose);
     if (!file)
@@ -138,17 +144,14 @@ void CurlOnce(quint16 port, const QString& local, const QString& remote, const T
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(curl, CURLOPT_APPEND, 1L);
-    curl_easy_setopt(curl, CURLOPT_FTPPORT, "127.0.0.1");
-    curl_easy_setopt(curl, CURLOPT_FTP_USE_EPRT, 0L);
-    curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
+    if (mode == FtpDataMode::Active) {
+        curl_easy_setopt(curl, CURLOPT_FTPPORT, "127.0.0.1");
+        curl_easy_setopt(curl, CURLOPT_FTP_USE_EPRT, 0L);
+    } else {
+        curl_easy_setopt(curl, CURLOPT_FTP_USE_EPSV, 1L);
+    }
     curl_easy_setopt(curl, CURLOPT_READDATA, file.get());
-    const qint64 size = QFileInfo(local).size();
-    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
-    // The empty CWD and the ALLO that the program sends, in the same place: after the login.
-    const std::string allocate = "ALLO " + std::to_string(size);
-    curl_slist* quote = curl_slist_append(nullptr, "CWD ");
-    quote = curl_slist_append(quote, allocate.c_str());
-    curl_easy_setopt(curl, CURLOPT_QUOTE, quote);
+    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(QFileInfo(local).size()));
     if (transcript) {
         curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &CurlCommandLines);
         curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &transcript);
@@ -156,9 +159,27 @@ void CurlOnce(quint16 port, const QString& local, const QString& remote, const T
     }
     const CURLcode result = curl_easy_perform(curl);
     curl_easy_cleanup(curl);
-    curl_slist_free_all(quote);
     if (result != CURLE_OK)
         throw std::runtime_error(std::string("libcurl: ") + curl_easy_strerror(result));
+}
+
+// One of the four exchanges measured.
+struct Client {
+    const char* name;
+    bool ours;
+    FtpDataMode mode;
+};
+constexpr Client Clients[] = {{"ours-active", true, FtpDataMode::Active},
+                              {"curl-active", false, FtpDataMode::Active},
+                              {"ours-passive", true, FtpDataMode::Passive},
+                              {"curl-passive", false, FtpDataMode::Passive}};
+
+void Once(const Client& client, quint16 port, const QString& local, const QString& remote,
+          const Transcript& transcript = {}) {
+    if (client.ours)
+        OursOnce(port, client.mode, local, remote, transcript);
+    else
+        CurlOnce(port, client.mode, local, remote, transcript);
 }
 
 qint64 RemoteSize(const PyFtpServer& server, const QString& remote) {
@@ -168,41 +189,44 @@ qint64 RemoteSize(const PyFtpServer& server, const QString& remote) {
 void SmallExchanges(const PyFtpServer& server, const QString& small, int rounds) {
     // The exchanges that ShowExchanges made were the unmeasured first ones: the first libcurl set-up, the
     // caches.
-    std::vector<double> oursWall, oursCpu, curlWall, curlCpu;
+    std::vector<double> wall[4], cpu[4];
     for (int round = 0; round < rounds; ++round) {
-        const Cost ours = Timed([&] { OursOnce(server.port(), small, RemoteOrders); });
-        const Cost curl = Timed([&] { CurlOnce(server.port(), small, RemoteOrders); });
-        oursWall.push_back(ours.wallSeconds * 1e3);
-        oursCpu.push_back(ours.cpuSeconds * 1e3);
-        curlWall.push_back(curl.wallSeconds * 1e3);
-        curlCpu.push_back(curl.cpuSeconds * 1e3);
+        for (int which = 0; which < 4; ++which) {
+            const Cost cost = Timed([&] { Once(Clients[which], server.port(), small, RemoteOrders); });
+            wall[which].push_back(cost.wallSeconds * 1e3);
+            cpu[which].push_back(cost.cpuSeconds * 1e3);
+        }
     }
-    std::printf("1 KiB order exchange, connect to QUIT, %d alternated rounds, medians (peer: libcurl):\n",
-                rounds);
-    PrintRatio("wall", "ms", Median(oursWall), Median(curlWall));
-    PrintRatio("process CPU", "ms", Median(oursCpu), Median(curlCpu));
+    std::printf("1 KiB order exchange, connect to QUIT, %d alternated rounds, medians:\n", rounds);
+    for (const FtpDataMode mode : {FtpDataMode::Active, FtpDataMode::Passive}) {
+        const int ours = mode == FtpDataMode::Active ? 0 : 2;
+        std::printf(" %s data connections (peer: libcurl):\n",
+                    mode == FtpDataMode::Active ? "active" : "passive");
+        PrintRatio("wall", "ms", Median(wall[ours]), Median(wall[ours + 1]));
+        PrintRatio("process CPU", "ms", Median(cpu[ours]), Median(cpu[ours + 1]));
+    }
+    std::printf(" ours, passive against active (peer: ours, active):\n");
+    PrintRatio("wall", "ms", Median(wall[2]), Median(wall[0]));
+    PrintRatio("process CPU", "ms", Median(cpu[2]), Median(cpu[0]));
     std::printf("  remote file: %lld bytes (expected %lld)\n",
                 static_cast<long long>(RemoteSize(server, RemoteOrders)),
-                static_cast<long long>((2 * rounds + 2) * 1024));
+                static_cast<long long>((4 * rounds + 4) * 1024));
 }
 
 // The command lines of one exchange of each, the password hidden.
 void ShowExchanges(const PyFtpServer& server, const QString& small) {
-    for (const bool ours : {true, false}) {
+    for (const Client& client : Clients) {
         std::vector<std::string> lines;
         const Transcript record = [&](const std::string& line) {
             lines.push_back(line.rfind("PASS ", 0) == 0 ? "PASS ..." : line);
         };
-        if (ours)
-            OursOnce(server.port(), small, RemoteOrders, record);
-        else
-            CurlOnce(server.port(), small, RemoteOrders, record);
-        std::printf("  %-8s", ours ? "ours:" : "libcurl:");
+        Once(client, server.port(), small, RemoteOrders, record);
+        std::printf("  %-13s", (std::string(client.name) + ":").c_str());
         for (std::size_t i = 0; i < lines.size(); ++i)
             std::printf("%s\"%s\"", i ? ", " : "", lines[i].c_str());
         // libcurl sends its QUIT (and reads the reply) at the cleanup, through a handle of its own that our
         // debug callback does not see.
-        std::printf("%s (%zu commands)\n", ours ? "" : ", QUIT", lines.size() + (ours ? 0 : 1));
+        std::printf("%s (%zu commands)\n", client.ours ? "" : ", QUIT", lines.size() + (client.ours ? 0 : 1));
     }
 }
 
@@ -216,9 +240,9 @@ void LargeExchanges(const PyFtpServer& server, const QString& large, qint64 larg
         const long start = StatusKiB("VmRSS");
         const Cost cost = Timed([&] {
             if (ours)
-                OursOnce(server.port(), large, RemoteLarge);
+                OursOnce(server.port(), FtpDataMode::Active, large, RemoteLarge);
             else
-                CurlOnce(server.port(), large, RemoteLarge);
+                CurlOnce(server.port(), FtpDataMode::Active, large, RemoteLarge);
         });
         peak = std::max(peak, StatusKiB("VmHWM") - start);
         seconds.push_back(cost.wallSeconds);
@@ -230,7 +254,7 @@ void LargeExchanges(const PyFtpServer& server, const QString& large, qint64 larg
         once(false, curlSeconds, curlCpu, curlPeak);
     }
     QFile::remove(server.pathOf(RemoteLarge));
-    std::printf("%lld MiB append, %d alternated rounds, medians (peer: libcurl):\n",
+    std::printf("%lld MiB append, active, %d alternated rounds, medians (peer: libcurl):\n",
                 static_cast<long long>(largeMiB), rounds);
     PrintRatio("wall", "s", Median(oursSeconds), Median(curlSeconds));
     PrintRatio("process CPU", "ms", Median(oursCpu), Median(curlCpu));
@@ -271,26 +295,72 @@ void SilentServer() {
                 cost.wallSeconds, qPrintable(outcome));
 }
 
+// The first exchange of a process, as the program makes its one order: in a child process of its own
+// that does nothing else, so that what the client sets up on first use counts too. libcurl's global
+// initialisation (mostly its TLS library's, which a clear-text exchange does not need) comes before the
+// measured exchange. The child prints the wall and CPU milliseconds of that exchange.
+int FirstExchangeChild(const QString& name, quint16 port, const QString& local) {
+    for (const Client& client : Clients) {
+        if (name != QLatin1String(client.name))
+            continue;
+        if (!client.ours)
+            curl_global_init(CURL_GLOBAL_DEFAULT);
+        const Cost cost = Timed([&] { Once(client, port, local, RemoteOrders); });
+        std::printf("%.6f %.6f\n", cost.wallSeconds * 1e3, cost.cpuSeconds * 1e3);
+        if (!client.ours)
+            curl_global_cleanup();
+        return 0;
+    }
+    return 2;
+}
+
+void FirstExchanges(const PyFtpServer& server, const QString& small, int rounds) {
+    std::vector<double> wall[4], cpu[4];
+    for (int round = 0; round < rounds; ++round) {
+        for (int which = 0; which < 4; ++which) {
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(
+                QCoreApplication::applicationFilePath(),
+                {"--first-child", QLatin1String(Clients[which].name), QString::number(server.port()), small});
+            if (!child.waitForFinished(60000) || child.exitCode() != 0)
+                throw std::runtime_error(std::string("the first exchange of ") + Clients[which].name +
+                                         " did not finish");
+            const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+            wall[which].push_back(figures.value(0).toDouble());
+            cpu[which].push_back(figures.value(1).toDouble());
+        }
+    }
+    std::printf("1 KiB order exchange, the first in a fresh process, %d alternated rounds, medians:\n",
+                rounds);
+    for (const int ours : {0, 2}) {
+        std::printf(" %s data connections (peer: libcurl, after its global initialisation):\n",
+                    ours == 0 ? "active" : "passive");
+        PrintRatio("wall", "ms", Median(wall[ours]), Median(wall[ours + 1]));
+        PrintRatio("process CPU", "ms", Median(cpu[ours]), Median(cpu[ours + 1]));
+    }
+}
+
 struct Options {
     int smallRounds = 40;
+    int firstRounds = 20;
     int largeRounds = 3;
     qint64 largeMiB = 256;
     bool callgrind = false;
-    QString callgrindClient; // set in the child that valgrind runs: "ours" or "curl"
+    QString callgrindKeep;   // a folder for the profiles
+    QString callgrindClient; // set in the child that valgrind runs: one of the Clients' names
 };
 
 // In the child under valgrind: a warm-up exchange, then one with the instructions collected.
-void CountedExchange(const PyFtpServer& server, const QString& small, const QString& client) {
-    const auto exchange = [&] {
-        if (client == QLatin1String("ours"))
-            OursOnce(server.port(), small, RemoteOrders);
-        else
-            CurlOnce(server.port(), small, RemoteOrders);
-    };
-    exchange();
-    CALLGRIND_TOGGLE_COLLECT;
-    exchange();
-    CALLGRIND_TOGGLE_COLLECT;
+void CountedExchange(const PyFtpServer& server, const QString& small, const QString& name) {
+    for (const Client& client : Clients) {
+        if (name != QLatin1String(client.name))
+            continue;
+        Once(client, server.port(), small, RemoteOrders);
+        CALLGRIND_TOGGLE_COLLECT;
+        Once(client, server.port(), small, RemoteOrders);
+        CALLGRIND_TOGGLE_COLLECT;
+    }
 }
 
 double CallgrindInstructions(const QString& profile) {
@@ -308,31 +378,34 @@ double CallgrindInstructions(const QString& profile) {
     return total;
 }
 
-int CompareInstructions() {
+// Keeps each profile as callgrind.<client>.out in `keep` when it is given, for callgrind_annotate.
+int CompareInstructions(const QString& keep) {
     QTemporaryDir dir;
-    double instructions[2] = {0, 0};
-    const char* clients[2] = {"ours", "curl"};
-    for (int which = 0; which < 2; ++which) {
-        const QString profile = dir.filePath(QLatin1String(clients[which]) + QLatin1String(".out"));
+    double instructions[4] = {0, 0, 0, 0};
+    for (int which = 0; which < 4; ++which) {
+        const QString name = QLatin1String(Clients[which].name);
+        const QString profile =
+            (keep.isEmpty() ? dir.path() : keep) + QStringLiteral("/callgrind.%1.out").arg(name);
         QProcess valgrind;
         valgrind.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         valgrind.start(QStringLiteral("valgrind"),
                        {"-q", "--tool=callgrind", "--collect-atstart=no", "--callgrind-out-file=" + profile,
-                        QCoreApplication::applicationFilePath(), "--callgrind-child", clients[which]});
+                        QCoreApplication::applicationFilePath(), "--callgrind-child", name});
         if (!valgrind.waitForFinished(600000) || valgrind.exitCode() != 0) {
-            std::fprintf(stderr, "valgrind did not finish the %s exchange\n", clients[which]);
+            std::fprintf(stderr, "valgrind did not finish the %s exchange\n", qPrintable(name));
             return 1;
         }
         instructions[which] = CallgrindInstructions(profile);
     }
     std::printf("1 KiB order exchange, connect to QUIT, one run each under callgrind (peer: libcurl):\n");
-    PrintRatio("instructions (thousands)", "k", instructions[0] / 1e3, instructions[1] / 1e3);
+    PrintRatio("active, instructions", "k", instructions[0] / 1e3, instructions[1] / 1e3);
+    PrintRatio("passive, instructions", "k", instructions[2] / 1e3, instructions[3] / 1e3);
     return 0;
 }
 
 int Run(const Options& options) {
     if (options.callgrind)
-        return CompareInstructions();
+        return CompareInstructions(options.callgrindKeep);
     PyFtpServer server(QStringLiteral(FTP_SERVER_SCRIPT), User, Password);
     if (!server.failure().isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(server.failure()));
@@ -353,6 +426,8 @@ int Run(const Options& options) {
     std::printf("The commands each client sends:\n");
     ShowExchanges(server, small);
     SmallExchanges(server, small, options.smallRounds);
+    if (options.firstRounds > 0)
+        FirstExchanges(server, small, options.firstRounds);
     if (options.largeRounds > 0) {
         if (!WriteBenchFile(large, options.largeMiB * 1024 * 1024)) {
             std::fprintf(stderr, "cannot write the local files\n");
@@ -369,25 +444,31 @@ int Run(const Options& options) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    if (arguments.size() == 5 && arguments[1] == "--first-child")
+        return FirstExchangeChild(arguments[2], static_cast<quint16>(arguments[3].toUInt()), arguments[4]);
     curl_global_init(CURL_GLOBAL_DEFAULT);
     Options options;
-    const QStringList arguments = app.arguments();
     for (int i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
         const bool hasValue = i + 1 < arguments.size();
         if (argument == "--small-rounds" && hasValue)
             options.smallRounds = std::max(1, arguments[++i].toInt());
+        else if (argument == "--first-rounds" && hasValue)
+            options.firstRounds = std::max(0, arguments[++i].toInt());
         else if (argument == "--large-rounds" && hasValue)
             options.largeRounds = std::max(0, arguments[++i].toInt());
         else if (argument == "--large-mib" && hasValue)
             options.largeMiB = std::max<qint64>(1, arguments[++i].toLongLong());
         else if (argument == "--callgrind")
             options.callgrind = true;
+        else if (argument == "--callgrind-keep" && hasValue)
+            options.callgrindKeep = arguments[++i];
         else if (argument == "--callgrind-child" && hasValue)
             options.callgrindClient = arguments[++i];
         else {
-            std::fprintf(stderr, "usage: ftp_bench [--small-rounds N] [--large-rounds N] [--large-mib N] "
-                                 "[--callgrind]\n");
+            std::fprintf(stderr, "usage: ftp_bench [--small-rounds N] [--first-rounds N] [--large-rounds N] "
+                                 "[--large-mib N] [--callgrind [--callgrind-keep DIR]]\n");
             return 2;
         }
     }

@@ -2,11 +2,13 @@
 
 #include "ftp/FtpDataConnection.h"
 #include "ftp/FtpErrors.h"
+#include "ftp/FtpPassiveReply.h"
 #include "platform/Cp1252.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QNetworkProxy>
 #include <QSslSocket>
 #include <QTcpSocket>
 
@@ -18,7 +20,8 @@
 
 namespace {
 
-// The socket reads at most this much ahead of the reply reader.
+// A buffered (TLS) socket reads at most this much ahead of the reply reader; unbuffered, the reader takes
+// everything at once and its own caps bound what a server can make it hold.
 constexpr qint64 ControlReadBufferSize = 256 * 1024;
 
 bool InRange(int code, int low, int high) {
@@ -153,12 +156,15 @@ QHostAddress FtpClient::lookUpHost() {
 
 void FtpClient::openControlConnection(const QHostAddress& address) {
     m_reader.clear();
+    m_controlReadFailure = nullptr;
     m_controlFailed = false;
     if (m_tlsRequired)
         m_control = std::make_unique<QSslSocket>();
     else
         m_control = std::make_unique<QTcpSocket>();
     m_control->setReadBufferSize(ControlReadBufferSize);
+    // The client never goes through a proxy; saying so spares the socket asking for one at every connect.
+    m_control->setProxy(QNetworkProxy::NoProxy);
     QTcpSocket* const socket = m_control.get();
     // Every wait looks at the socket after each event-loop pass, so only what the socket would not
     // remember is recorded here.
@@ -167,6 +173,10 @@ void FtpClient::openControlConnection(const QHostAddress& address) {
         connect(tls, &QSslSocket::sslErrors, this,
                 [this](const QList<QSslError>& errors) { m_controlSslErrors += errors; });
     }
+    // Replies are taken as they come, so that a connection that the server closed is seen as closed even
+    // while no command waits (the socket learns of the close only by reading). A failure to frame them is
+    // raised by the next wait.
+    connect(socket, &QTcpSocket::readyRead, this, [this] { takeControlBytes(); });
     connect(socket, &QTcpSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError error) {
         if (!m_controlFailed) {
             m_controlFailed = true;
@@ -174,7 +184,11 @@ void FtpClient::openControlConnection(const QHostAddress& address) {
             m_controlErrorText = socket->errorString();
         }
     });
-    socket->connectToHost(address, Port);
+    // In clear text the control connection goes unbuffered: a command line then goes to the system at
+    // once, without the socket turning its write notification on and off around it, and a reply is read
+    // from the system when it has come. TLS keeps its own buffers.
+    socket->connectToHost(
+        address, Port, m_tlsRequired ? QIODevice::ReadWrite : QIODevice::ReadWrite | QIODevice::Unbuffered);
     const bool settled = m_waiter.waitUntil(m_timeouts.connectMs, [socket, this] {
         return m_controlFailed || socket->state() == QAbstractSocket::ConnectedState ||
                socket->state() == QAbstractSocket::UnconnectedState;
@@ -312,20 +326,31 @@ FtpReply FtpClient::command(const QString& line) {
     return readReply();
 }
 
-void FtpClient::pullControlBytes() {
-    if (!m_control || !m_control->isOpen() || m_control->bytesAvailable() <= 0)
+void FtpClient::takeControlBytes() noexcept {
+    if (m_controlReadFailure || !m_control || !m_control->isOpen())
         return;
-    std::exception_ptr failure;
     try {
-        // Replies are short: a buffer on the stack takes them without a fresh array for each.
+        // Replies are short: a buffer on the stack takes them without a fresh array for each. Read
+        // unbuffered, a read that leaves room in it has emptied what the system held; at the end of the
+        // connection the socket tells again, and the read that follows finds it.
         char buffer[4096];
         qint64 count;
-        while (m_control->bytesAvailable() > 0 && (count = m_control->read(buffer, sizeof buffer)) > 0)
+        while ((count = m_control->read(buffer, sizeof buffer)) > 0) {
             m_reader.feed(QByteArrayView(buffer, count));
+            if (count < qint64(sizeof buffer))
+                break;
+        }
     } catch (...) {
-        failure = std::current_exception();
+        m_controlReadFailure = std::current_exception();
     }
-    if (failure) {
+}
+
+void FtpClient::pullControlBytes() {
+    // Unbuffered, the socket's notification has taken everything (a read here would only ask the system
+    // again); buffered, a notification that came while another was being handled may have left bytes.
+    if (m_tlsRequired)
+        takeControlBytes();
+    if (const std::exception_ptr failure = std::exchange(m_controlReadFailure, nullptr)) {
         // What follows an unreadable reply cannot be trusted either.
         closeControlConnection();
         std::rethrow_exception(failure);
@@ -412,19 +437,13 @@ void FtpClient::UploadAppend(const QString& localFile, const QString& remotePath
     refuseWhileWaiting();
     ensureConnected();
     QFile file(localFile);
-    if (!file.open(QIODevice::ReadOnly))
+    // Read in blocks of our own, straight from the system.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw EInOutError(LocalFileErrorText(localFile, file.errorString()));
     m_totalBytes = file.size();
     m_sentBytes = 0;
     m_recvdBytes = 0;
     const QString remote = remotePath.isEmpty() ? QFileInfo(localFile).fileName() : remotePath;
-
-    bool isIPv4 = false;
-    const QHostAddress local = m_control->localAddress();
-    const quint32 address = local.toIPv4Address(&isIPv4);
-    if (!isIPv4)
-        throw ESockError(QStringLiteral("The control connection has no IPv4 address"));
-    const QHostAddress peer = m_control->peerAddress();
 
     std::optional<FtpDataConnection> data(std::in_place, m_waiter);
     if (QSslSocket* const tls = tlsControl()) {
@@ -434,20 +453,11 @@ void FtpClient::UploadAppend(const QString& localFile, const QString& remotePath
             configuration.setSessionTicket(QByteArray());
         data->useTls(configuration, Host);
     }
-    // Listening on the control connection's address alone keeps the port off other networks.
-    const quint16 port = data->listen(local);
-    FtpReply reply = command(QStringLiteral("PORT %1,%2,%3,%4,%5,%6")
-                                 .arg(address >> 24)
-                                 .arg((address >> 16) & 0xFF)
-                                 .arg((address >> 8) & 0xFF)
-                                 .arg(address & 0xFF)
-                                 .arg(port >> 8)
-                                 .arg(port & 0xFF));
-    if (InRange(reply.code(), 301, 599)) {
-        refuse(reply, cmdAppend, false);
+    const QHostAddress peer = m_control->peerAddress();
+    const bool passive = DataMode == FtpDataMode::Passive;
+    if (!(passive ? connectPassive(*data, peer) : listenActive(*data)))
         return;
-    }
-    reply = command(QStringLiteral("APPE ") + remote);
+    const FtpReply reply = command(QStringLiteral("APPE ") + remote);
     if (InRange(reply.code(), 301, 599)) {
         refuse(reply, cmdAppend, true);
         return;
@@ -459,7 +469,9 @@ void FtpClient::UploadAppend(const QString& localFile, const QString& remotePath
         return failureReplyPending();
     };
     try {
-        if (data->accept(peer, m_timeouts.dataConnectionMs, serverGaveUp))
+        // Passive: connected already; the TLS handshake, if any, once the server expects the data.
+        if (passive ? data->secure(m_timeouts.dataConnectionMs, serverGaveUp)
+                    : data->accept(peer, m_timeouts.dataConnectionMs, serverGaveUp))
             transfer(*data, file, serverGaveUp);
     } catch (const ESockError& e) {
         if (!m_tlsRequired)
@@ -477,6 +489,68 @@ void FtpClient::UploadAppend(const QString& localFile, const QString& remotePath
     }
     if (OnSuccess)
         OnSuccess(cmdAppend);
+}
+
+bool FtpClient::listenActive(FtpDataConnection& data) {
+    bool isIPv4 = false;
+    const QHostAddress local = m_control->localAddress();
+    const quint32 address = local.toIPv4Address(&isIPv4);
+    if (!isIPv4)
+        throw ESockError(QStringLiteral("The control connection has no IPv4 address"));
+    // Listening on the control connection's address alone keeps the port off other networks.
+    const quint16 port = data.listen(local);
+    const FtpReply reply = command(QStringLiteral("PORT %1,%2,%3,%4,%5,%6")
+                                       .arg(address >> 24)
+                                       .arg((address >> 16) & 0xFF)
+                                       .arg((address >> 8) & 0xFF)
+                                       .arg(address & 0xFF)
+                                       .arg(port >> 8)
+                                       .arg(port & 0xFF));
+    if (InRange(reply.code(), 301, 599)) {
+        refuse(reply, cmdAppend, false);
+        return false;
+    }
+    return true;
+}
+
+bool FtpClient::connectPassive(FtpDataConnection& data, const QHostAddress& peer) {
+    QString verb = QStringLiteral("EPSV");
+    FtpReply reply = command(verb);
+    // A server that does not know "EPSV" may still know "PASV".
+    if (InRange(reply.code(), 500, 502)) {
+        verb = QStringLiteral("PASV");
+        reply = command(verb);
+    }
+    if (InRange(reply.code(), 301, 599)) {
+        refuse(reply, cmdAppend, false);
+        return false;
+    }
+    const QByteArray text = reply.lines().join('\n');
+    std::optional<quint16> port;
+    if (verb == QLatin1String("EPSV")) {
+        port = ParseExtendedPassiveReply(text);
+    } else if (const std::optional<PassiveEndpoint> endpoint = ParsePassiveReply(text)) {
+        // Only the port is taken: a server behind its own router names an address that cannot be
+        // reached from here, and a reply must not send the order to anyone but the server.
+        port = endpoint->port;
+    }
+    if (!port) {
+        bool handled = false;
+        if (OnFailure)
+            OnFailure(handled, cmdAppend);
+        if (!handled)
+            throw FTPException(QStringLiteral("The server's reply to \"%1\" names no port to connect to: %2")
+                                   .arg(verb, reply.text()));
+        return false;
+    }
+    // A server that gives up on the data port says so on the control connection.
+    const auto serverGaveUp = [this] {
+        return failureReplyPending();
+    };
+    if (data.connectTo(peer, *port, m_timeouts.dataConnectionMs, serverGaveUp))
+        return true;
+    refuse(readReply(), cmdAppend, false);
+    return false;
 }
 
 void FtpClient::transfer(FtpDataConnection& data, QFile& file, const std::function<bool()>& serverGaveUp) {

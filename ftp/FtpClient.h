@@ -13,6 +13,7 @@
 #include <QSslError>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -22,7 +23,7 @@ class QSslSocket;
 class QTcpSocket;
 
 // FTP client on the control connection (the protocol interpreter): login, single commands and the
-// append-upload in active mode, whose data connection is an FtpDataConnection.
+// append-upload, in active or passive mode, whose data connection is an FtpDataConnection.
 //
 // Every operation runs on the calling thread and returns when it is over. Its waits are nested
 // event-loop passes, each bounded in time. The notifications are plain callbacks, called only from the
@@ -56,6 +57,10 @@ public:
     FtpTlsMode Tls = FtpTlsMode::Off;
     // Trusted for the server's certificate besides the system's CA certificates.
     QList<QSslCertificate> TlsCaCertificates;
+    // How the append's data connection is made. Active: the client listens and sends "PORT"; the server
+    // connects to it. Passive: the client sends "EPSV" (or "PASV" where the server does not know it) and
+    // connects to the port that the server names, always on the control connection's peer address.
+    FtpDataMode DataMode = FtpDataMode::Active;
 
     // Looks up Host, connects, reads the greeting and logs in, then runs OnConnect. Returns after
     // OnConnect has returned. On any error it closes the connection (with "QUIT" while the control
@@ -104,6 +109,10 @@ private:
     void protectDataConnection();
     [[noreturn]] void failTlsSetup(const QString& text);
     QSslSocket* tlsControl() const;
+    // The data port step before "APPE". Both return false when the server refused and the refusal was
+    // handled; otherwise a refusal raises.
+    bool listenActive(FtpDataConnection& data);
+    bool connectPassive(FtpDataConnection& data, const QHostAddress& peer);
     void transfer(FtpDataConnection& data, QFile& file, const std::function<bool()>& serverGaveUp);
     QString withServerRefusal(const QString& text);
     void ensureConnected();
@@ -113,6 +122,9 @@ private:
     // time ran out first.
     bool awaitReply(int timeoutMs);
     FtpReply readReply();
+    // Feeds what the control connection has brought to the reply reader; a failure is kept for the next
+    // pullControlBytes(), which raises it.
+    void takeControlBytes() noexcept;
     void pullControlBytes();
     bool controlGone() const;
     bool failureReplyPending();
@@ -127,6 +139,7 @@ private:
     FtpReplyReader m_reader;
     std::unique_ptr<QTcpSocket> m_control;
     bool m_controlFailed = false;
+    std::exception_ptr m_controlReadFailure;
     QAbstractSocket::SocketError m_controlError = QAbstractSocket::UnknownSocketError;
     QString m_controlErrorText;
     bool m_disconnectOwed = false; // a connection was made and OnDisconnect has not yet been fired

@@ -5,10 +5,12 @@
 #include "ftp/FtpWaiter.h"
 
 #include <QIODevice>
+#include <QNetworkProxy>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -43,6 +45,7 @@ const QSslSocket* FtpDataConnection::tlsSocket() const {
 quint16 FtpDataConnection::listen(const QHostAddress& local) {
     m_listener = std::make_unique<ftptls::DataListener>(m_tls.has_value());
     m_listener->setListenBacklogSize(1);
+    m_listener->setProxy(QNetworkProxy::NoProxy);
     if (!m_listener->listen(local, 0)) {
         const QString text = SocketErrorText(m_listener->serverError(), m_listener->errorString());
         m_listener.reset();
@@ -98,10 +101,45 @@ bool FtpDataConnection::accept(const QHostAddress& peer, int timeoutMs,
         throw ESockError(QStringLiteral("Timed out waiting for the server's data connection"));
     if (stopped)
         return false;
-    return !m_tls || encrypt(timeoutMs, interrupted);
+    return secure(timeoutMs, interrupted);
 }
 
-bool FtpDataConnection::encrypt(int timeoutMs, const std::function<bool()>& interrupted) {
+bool FtpDataConnection::connectTo(const QHostAddress& address, quint16 port, int timeoutMs,
+                                  const std::function<bool()>& interrupted) {
+    // With TLS the socket must be able to start the handshake later, once the server expects it.
+    adopt(m_tls ? std::make_unique<ftptls::DataSocket>() : std::make_unique<QTcpSocket>());
+    QTcpSocket* const socket = m_socket.get();
+    socket->setProxy(QNetworkProxy::NoProxy);
+    socket->connectToHost(address, port);
+    bool stopped = false;
+    const bool done = m_waiter.waitUntil(timeoutMs, [&] {
+        if (m_failed || socket->state() == QAbstractSocket::ConnectedState ||
+            socket->state() == QAbstractSocket::UnconnectedState)
+            return true;
+        stopped = interrupted();
+        return stopped;
+    });
+    const QString where = QStringLiteral("%1:%2").arg(address.toString()).arg(port);
+    if (!done) {
+        socket->abort();
+        throw ESockError(QStringLiteral("Timed out connecting to the server's data port %1").arg(where));
+    }
+    if (stopped) {
+        socket->abort();
+        return false;
+    }
+    if (socket->state() == QAbstractSocket::ConnectedState && !m_failed)
+        return true;
+    socket->abort();
+    if (m_error == QAbstractSocket::ConnectionRefusedError)
+        throw ESockError(QStringLiteral("The server's data port %1 refused the connection").arg(where));
+    throw ESockError(QStringLiteral("The data connection to %1 failed: %2")
+                         .arg(where, SocketErrorText(m_error, m_errorText)));
+}
+
+bool FtpDataConnection::secure(int timeoutMs, const std::function<bool()>& interrupted) {
+    if (!m_tls)
+        return true;
     auto* const tls = qobject_cast<QSslSocket*>(m_socket.get());
     if (!tls)
         throw ESockError(QStringLiteral("The data connection cannot be protected"));
@@ -163,6 +201,8 @@ bool FtpDataConnection::send(QIODevice& source, int timeoutMs, const std::functi
                              const std::function<void(qint64)>& received) {
     bool atEnd = false;
     bool stopped = false;
+    // What is left of a file to send (as it was when the send began); -1 for a stream.
+    qint64 left = source.isSequential() ? -1 : std::max<qint64>(source.size() - source.pos(), 0);
     // Something to act on: a piece to report, room in the socket, the end of the data, or trouble.
     const auto actionable = [&] {
         if (!m_writtenPieces.empty() || m_socket->bytesAvailable() > 0 || m_failed ||
@@ -178,14 +218,22 @@ bool FtpDataConnection::send(QIODevice& source, int timeoutMs, const std::functi
         raiseOnSocketFailure(true);
         if (!atEnd && m_socket->bytesToWrite() < QueuedLimit) {
             // A fresh block each time, handed over whole: the socket keeps a reference to it in its write
-            // buffer instead of copying its bytes there.
-            QByteArray block(BlockSize, Qt::Uninitialized);
-            const qint64 count = source.read(block.data(), BlockSize);
+            // buffer instead of copying its bytes there. No larger than what is left of a file, so that an
+            // order takes one read of its own size and its end needs no read of its own.
+            const qint64 size = left < 0 ? BlockSize : std::min(BlockSize, left);
+            if (size == 0) {
+                atEnd = true;
+                continue;
+            }
+            QByteArray block(size, Qt::Uninitialized);
+            const qint64 count = source.read(block.data(), size);
             if (count < 0)
                 throw EInOutError(QStringLiteral("Cannot read the local file: %1").arg(source.errorString()));
             if (count == 0) {
                 atEnd = true;
             } else {
+                if (left > 0)
+                    left -= count;
                 block.truncate(count);
                 if (m_socket->write(block) != count)
                     throw ESockError(SocketErrorText(m_socket->error(), m_socket->errorString()));
