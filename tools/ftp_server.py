@@ -46,6 +46,11 @@ def parse_arguments():
     parser.add_argument("--data-via", type=int, metavar="PORT",
                         help="for tests: open active data connections to this loopback port (a recording "
                              "relay) instead of the address in PORT")
+    parser.add_argument("--permit-foreign-addresses", action="store_true",
+                        help="for tests: accept a PORT that names another address than the client's (no "
+                             "bounce protection), as some servers do")
+    parser.add_argument("--active-timeout", type=float, metavar="SECONDS",
+                        help="how long an active data connection may take to connect (pyftpdlib: 30)")
     parser.add_argument("--port-file", metavar="FILE",
                         help="also write the port into FILE once listening, for a caller that cannot read "
                              "this program's output (a Windows test under Wine)")
@@ -83,6 +88,16 @@ def make_handler(arguments):
         TlsHandler.tls_data_required = arguments.tls == "required"
         TlsHandler.ssl_options = SSL.OP_NO_SSLv2 | SSL.OP_NO_SSLv3 | SSL.OP_NO_COMPRESSION
         base = TlsHandler
+    if arguments.permit_foreign_addresses or arguments.active_timeout is not None:
+        class TimedActiveDTP(base.active_dtp):
+            if arguments.active_timeout is not None:
+                timeout = arguments.active_timeout
+
+        class LaxHandler(base):
+            permit_foreign_addresses = arguments.permit_foreign_addresses
+            active_dtp = TimedActiveDTP
+
+        base = LaxHandler
     if arguments.data_via is None:
         return base
 

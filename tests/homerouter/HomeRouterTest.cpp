@@ -1,0 +1,279 @@
+// Orders from a customer's computer behind a home router: this program runs in the home namespace of
+// tools/home-router (a private address, a router that masquerades and lets nothing in, the vendor's
+// servers across it) and sends orders with the program's FTP client. Outside that set-up it skips.
+//
+// In active mode the client listens on its private address and names it in PORT: every server refuses
+// that address (bounce protection), and one that tries it anyway runs into the router; either way the
+// order ends with a clear error within a bound and nothing arrives.
+#include "FtpTestDriver.h"
+
+#include "ftp/FtpClient.h"
+#include "ftp/FtpErrors.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+namespace {
+
+QString Env(const char* name) {
+    return qEnvironmentVariable(name);
+}
+
+// The set-up as tools/home-router describes it to its command.
+struct HomeNetwork {
+    QString homeAddress = Env("HOME_ROUTER_HOME_ADDRESS");
+    QString host = Env("HOME_ROUTER_HOST");
+    QString caFile = Env("HOME_ROUTER_CA");
+    QString user = Env("HOME_ROUTER_FTP_USER");
+    QString password = Env("HOME_ROUTER_FTP_PASSWORD");
+
+    bool present() const { return !homeAddress.isEmpty() && !host.isEmpty(); }
+};
+
+enum class Server { Demo, DemoWithoutBounceProtection, Vsftpd };
+
+struct ServerSite {
+    quint16 port = 0;
+    QString root, user, password, missing;
+};
+
+ServerSite SiteOf(Server server) {
+    const HomeNetwork network;
+    switch (server) {
+    case Server::Demo:
+        return {Env("HOME_ROUTER_FTP_PORT").toUShort(),
+                Env("HOME_ROUTER_FTP_ROOT"),
+                network.user,
+                network.password,
+                {}};
+    case Server::DemoWithoutBounceProtection:
+        return {Env("HOME_ROUTER_LAX_FTP_PORT").toUShort(),
+                Env("HOME_ROUTER_LAX_FTP_ROOT"),
+                network.user,
+                network.password,
+                {}};
+    case Server::Vsftpd:
+        return {Env("HOME_ROUTER_VSFTPD_PORT").toUShort(), Env("HOME_ROUTER_VSFTPD_ROOT"),
+                QStringLiteral("anonymous"), QStringLiteral("orders@example.com"),
+                Env("HOME_ROUTER_VSFTPD_MISSING")};
+    }
+    return {};
+}
+
+QList<QSslCertificate> Authority() {
+    QFile file(HomeNetwork().caFile);
+    return file.open(QIODevice::ReadOnly) ? QSslCertificate::fromData(file.readAll(), QSsl::Pem)
+                                          : QList<QSslCertificate>();
+}
+
+QString ErrorOf(const std::exception_ptr& error) {
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QStringLiteral("<nothing raised>");
+}
+
+QString KindOf(const std::exception_ptr& error) {
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const FTPException&) {
+        return QStringLiteral("refused");
+    } catch (const ESockError&) {
+        return QStringLiteral("socket");
+    } catch (...) {
+        return QStringLiteral("other");
+    }
+    return QStringLiteral("none");
+}
+
+// One order sent from the home computer, as the transfer form sends it.
+struct Sent {
+    std::exception_ptr error;
+    QStringList exchange; // commands and reply codes as they went
+    qint64 elapsedMs = 0;
+};
+
+class HomeRouterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!network.present())
+            GTEST_SKIP() << "runs on the home computer of tools/home-router only";
+        ASSERT_TRUE(dir.isValid());
+        localFile = dir.filePath("xLomberkAcq.txt");
+        WriteFile(localFile, OrderBytes);
+    }
+
+    Sent Send(const ServerSite& site, bool tls, const FtpClient::Timeouts& timeouts,
+              const QString& changeDir = QString()) {
+        FtpClient client;
+        client.Host = network.host;
+        client.Port = site.port;
+        client.UserID = site.user;
+        client.Password = site.password;
+        client.Tls = tls ? FtpTlsMode::Required : FtpTlsMode::Off;
+        client.TlsCaCertificates = Authority();
+        client.setTimeouts(timeouts);
+        Sent sent;
+        client.OnCommandSent = [&sent](const QString& line) {
+            sent.exchange.append(line);
+        };
+        client.OnReplyReceived = [&sent](const FtpReply& reply) {
+            sent.exchange.append(QString::number(reply.code()));
+        };
+        client.OnConnect = [&] {
+            client.ChangeDir(changeDir);
+            client.Mode(MODE_BYTE);
+            client.Allocate(LocalFileSize(localFile));
+            client.UploadAppend(localFile, RemotePath());
+        };
+        QElapsedTimer clock;
+        clock.start();
+        sent.error = Outcome([&] {
+            client.Connect();
+            client.Disconnect();
+        });
+        sent.elapsedMs = clock.elapsed();
+        return sent;
+    }
+
+    QString RemotePath() const { return network.host + QStringLiteral("/xLomberkAcq.txt"); }
+    QString ArrivedAt(const ServerSite& site) const { return site.root + '/' + RemotePath(); }
+
+    HomeNetwork network;
+    QTemporaryDir dir;
+    QString localFile;
+};
+
+struct ActiveCase {
+    const char* name;
+    Server server;
+    bool tls;
+    int replyBoundMs; // the client's bound for each reply; the program's own is 60 s
+    QString kind;
+    QString error; // a regular expression for the whole error text; {home} is the home address
+};
+
+// The program's own bounds, but for the one case about the client's bound.
+FtpClient::Timeouts ProgramBounds(int replyMs) {
+    FtpClient::Timeouts timeouts;
+    timeouts.replyMs = replyMs;
+    return timeouts;
+}
+
+TEST_F(HomeRouterTest, ActiveModeEndsWithAClearErrorWithinItsBoundAndNothingArrives) {
+    const QList<ActiveCase> cases = {
+        // Bounce protection: the server sees the router's address and refuses the home address in PORT.
+        {"demo server", Server::Demo, false, 60000, "refused",
+         R"(501 Rejected data connection to foreign address {home}:\d+\.)"},
+        // TLS hides PORT from the router, but the server refuses it all the same.
+        {"demo server, TLS", Server::Demo, true, 60000, "refused",
+         R"(501 Rejected data connection to foreign address {home}:\d+\.)"},
+        {"vsftpd", Server::Vsftpd, false, 60000, "refused", R"(500 Illegal PORT command\.)"},
+        {"vsftpd, TLS", Server::Vsftpd, true, 60000, "refused", R"(500 Illegal PORT command\.)"},
+        // A server that tries the home address anyway: the router drops its connection, and the server
+        // gives up after its own 5 seconds, before the client's bound.
+        {"no bounce protection", Server::DemoWithoutBounceProtection, false, 60000, "refused",
+         R"(421 Active data channel timed out\.)"},
+        // The same with a server slower to give up than the client: the client's bound ends it.
+        {"no bounce protection, client's bound first", Server::DemoWithoutBounceProtection, false, 2000,
+         "socket", R"(Timed out waiting for the server's reply)"},
+    };
+    for (const ActiveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ServerSite site = SiteOf(c.server);
+        if (!site.missing.isEmpty()) {
+            std::cout << "home-router: " << c.name << ": skipped, " << site.missing.toStdString() << '\n';
+            continue;
+        }
+        // vsftpd refuses the empty "CWD " before PORT would be reached; "." stands in for it here.
+        const QString changeDir = c.server == Server::Vsftpd ? QStringLiteral(".") : QString();
+        const Sent sent = Send(site, c.tls, ProgramBounds(c.replyBoundMs), changeDir);
+        const QString error = ErrorOf(sent.error);
+        std::cout << "home-router: active, " << c.name << ": \"" << error.toStdString() << "\" after "
+                  << sent.elapsedMs << " ms\n";
+
+        EXPECT_EQ(KindOf(sent.error), c.kind) << error.toStdString();
+        const QString pattern =
+            QString(c.error).replace("{home}", QRegularExpression::escape(network.homeAddress));
+        EXPECT_TRUE(QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(error).hasMatch())
+            << error.toStdString();
+        // What the router cannot fix: the client names its private address.
+        const QString homePort =
+            QStringLiteral("PORT ") + QString(network.homeAddress).replace('.', ',') + ',';
+        EXPECT_TRUE(sent.exchange.filter(QRegularExpression("^PORT ")).value(0).startsWith(homePort))
+            << sent.exchange.join(' ').toStdString();
+        EXPECT_FALSE(sent.exchange.contains(QRegularExpression("^APPE ")))
+            << "the order must stop at PORT: " << sent.exchange.join(' ').toStdString();
+        // Bounded: the client's bound for the one reply it waits for, and a little for the rest.
+        EXPECT_LT(sent.elapsedMs, c.replyBoundMs + 5000);
+        EXPECT_FALSE(QFile::exists(ArrivedAt(site))) << "no order may arrive";
+    }
+}
+
+struct CheckRun {
+    int exitCode = -1;
+    QString output;
+    qint64 elapsedMs = 0;
+};
+
+CheckRun CheckServer(const QStringList& arguments) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    CheckRun run;
+    QElapsedTimer clock;
+    clock.start();
+    process.start(QStringLiteral(CHECK_SERVER_PROGRAM), arguments);
+    if (!process.waitForStarted(10000) || !process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished(5000);
+        run.output = QStringLiteral("<check_server did not finish>");
+        return run;
+    }
+    run.elapsedMs = clock.elapsed();
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    run.output = QString::fromUtf8(process.readAll());
+    return run;
+}
+
+// What the vendor sees when running tools/check-server on a customer's computer.
+TEST_F(HomeRouterTest, CheckServerFromTheHomeSideSaysThatActiveOrdersWouldNotArrive) {
+    const ServerSite site = SiteOf(Server::Demo);
+    const QStringList common = {"--host", network.host, "--port",     QString::number(site.port),
+                                "--user", site.user,    "--password", site.password};
+    for (const bool tls : {false, true}) {
+        SCOPED_TRACE(tls ? "TLS" : "clear text");
+        const CheckRun run =
+            CheckServer(common + (tls ? QStringList{"--tls", "required", "--ca", network.caFile}
+                                      : QStringList{"--tls", "off"}));
+        std::cout << "home-router: check-server, " << (tls ? "TLS" : "clear text") << ", after "
+                  << run.elapsedMs << " ms:\n"
+                  << run.output.toStdString();
+        EXPECT_EQ(run.exitCode, 1);
+        const QString homePort =
+            QStringLiteral("-> PORT ") + QString(network.homeAddress).replace('.', ',') + ',';
+        EXPECT_TRUE(run.output.contains(homePort)) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains(QRegularExpression(
+            QStringLiteral(R"(\nerror: refused: 501 Rejected data connection to foreign address %1:\d+\.\n)")
+                .arg(QRegularExpression::escape(network.homeAddress)))))
+            << run.output.toStdString();
+        EXPECT_TRUE(run.output.endsWith("verdict: ORDERS WOULD NOT ARRIVE: the server refuses active-mode "
+                                        "data connections (\"PORT\"), or "
+                                        "cannot reach this computer\n"))
+            << run.output.toStdString();
+        EXPECT_FALSE(QFile::exists(ArrivedAt(site)));
+    }
+}
+
+} // namespace
