@@ -2,6 +2,7 @@
 
 #include "ftp/FtpDataConnection.h"
 #include "ftp/FtpErrors.h"
+#include "ftp/FtpPassiveReply.h"
 #include "platform/Cp1252.h"
 
 #include <QDeadlineTimer>
@@ -419,13 +420,6 @@ void FtpClient::UploadAppend(const QString& localFile, const QString& remotePath
     m_recvdBytes = 0;
     const QString remote = remotePath.isEmpty() ? QFileInfo(localFile).fileName() : remotePath;
 
-    bool isIPv4 = false;
-    const QHostAddress local = m_control->localAddress();
-    const quint32 address = local.toIPv4Address(&isIPv4);
-    if (!isIPv4)
-        throw ESockError(QStringLiteral("The control connection has no IPv4 address"));
-    const QHostAddress peer = m_control->peerAddress();
-
     std::optional<FtpDataConnection> data(std::in_place, m_waiter);
     if (QSslSocket* const tls = tlsControl()) {
         // The control connection's configuration carries its session, which the data connection resumes.
@@ -434,20 +428,11 @@ void FtpClient::UploadAppend(const QString& localFile, const QString& remotePath
             configuration.setSessionTicket(QByteArray());
         data->useTls(configuration, Host);
     }
-    // Listening on the control connection's address alone keeps the port off other networks.
-    const quint16 port = data->listen(local);
-    FtpReply reply = command(QStringLiteral("PORT %1,%2,%3,%4,%5,%6")
-                                 .arg(address >> 24)
-                                 .arg((address >> 16) & 0xFF)
-                                 .arg((address >> 8) & 0xFF)
-                                 .arg(address & 0xFF)
-                                 .arg(port >> 8)
-                                 .arg(port & 0xFF));
-    if (InRange(reply.code(), 301, 599)) {
-        refuse(reply, cmdAppend, false);
+    const QHostAddress peer = m_control->peerAddress();
+    const bool passive = DataMode == FtpDataMode::Passive;
+    if (!(passive ? connectPassive(*data, peer) : listenActive(*data)))
         return;
-    }
-    reply = command(QStringLiteral("APPE ") + remote);
+    const FtpReply reply = command(QStringLiteral("APPE ") + remote);
     if (InRange(reply.code(), 301, 599)) {
         refuse(reply, cmdAppend, true);
         return;
@@ -459,7 +444,9 @@ void FtpClient::UploadAppend(const QString& localFile, const QString& remotePath
         return failureReplyPending();
     };
     try {
-        if (data->accept(peer, m_timeouts.dataConnectionMs, serverGaveUp))
+        // Passive: connected already; the TLS handshake, if any, once the server expects the data.
+        if (passive ? data->secure(m_timeouts.dataConnectionMs, serverGaveUp)
+                    : data->accept(peer, m_timeouts.dataConnectionMs, serverGaveUp))
             transfer(*data, file, serverGaveUp);
     } catch (const ESockError& e) {
         if (!m_tlsRequired)
@@ -477,6 +464,68 @@ void FtpClient::UploadAppend(const QString& localFile, const QString& remotePath
     }
     if (OnSuccess)
         OnSuccess(cmdAppend);
+}
+
+bool FtpClient::listenActive(FtpDataConnection& data) {
+    bool isIPv4 = false;
+    const QHostAddress local = m_control->localAddress();
+    const quint32 address = local.toIPv4Address(&isIPv4);
+    if (!isIPv4)
+        throw ESockError(QStringLiteral("The control connection has no IPv4 address"));
+    // Listening on the control connection's address alone keeps the port off other networks.
+    const quint16 port = data.listen(local);
+    const FtpReply reply = command(QStringLiteral("PORT %1,%2,%3,%4,%5,%6")
+                                       .arg(address >> 24)
+                                       .arg((address >> 16) & 0xFF)
+                                       .arg((address >> 8) & 0xFF)
+                                       .arg(address & 0xFF)
+                                       .arg(port >> 8)
+                                       .arg(port & 0xFF));
+    if (InRange(reply.code(), 301, 599)) {
+        refuse(reply, cmdAppend, false);
+        return false;
+    }
+    return true;
+}
+
+bool FtpClient::connectPassive(FtpDataConnection& data, const QHostAddress& peer) {
+    QString verb = QStringLiteral("EPSV");
+    FtpReply reply = command(verb);
+    // A server that does not know "EPSV" may still know "PASV".
+    if (InRange(reply.code(), 500, 502)) {
+        verb = QStringLiteral("PASV");
+        reply = command(verb);
+    }
+    if (InRange(reply.code(), 301, 599)) {
+        refuse(reply, cmdAppend, false);
+        return false;
+    }
+    const QByteArray text = reply.lines().join('\n');
+    std::optional<quint16> port;
+    if (verb == QLatin1String("EPSV")) {
+        port = ParseExtendedPassiveReply(text);
+    } else if (const std::optional<PassiveEndpoint> endpoint = ParsePassiveReply(text)) {
+        // Only the port is taken: a server behind its own router names an address that cannot be
+        // reached from here, and a reply must not send the order to anyone but the server.
+        port = endpoint->port;
+    }
+    if (!port) {
+        bool handled = false;
+        if (OnFailure)
+            OnFailure(handled, cmdAppend);
+        if (!handled)
+            throw FTPException(QStringLiteral("The server's reply to \"%1\" names no port to connect to: %2")
+                                   .arg(verb, reply.text()));
+        return false;
+    }
+    // A server that gives up on the data port says so on the control connection.
+    const auto serverGaveUp = [this] {
+        return failureReplyPending();
+    };
+    if (data.connectTo(peer, *port, m_timeouts.dataConnectionMs, serverGaveUp))
+        return true;
+    refuse(readReply(), cmdAppend, false);
+    return false;
 }
 
 void FtpClient::transfer(FtpDataConnection& data, QFile& file, const std::function<bool()>& serverGaveUp) {

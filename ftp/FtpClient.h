@@ -22,7 +22,7 @@ class QSslSocket;
 class QTcpSocket;
 
 // FTP client on the control connection (the protocol interpreter): login, single commands and the
-// append-upload in active mode, whose data connection is an FtpDataConnection.
+// append-upload, in active or passive mode, whose data connection is an FtpDataConnection.
 //
 // Every operation runs on the calling thread and returns when it is over. Its waits are nested
 // event-loop passes, each bounded in time. The notifications are plain callbacks, called only from the
@@ -56,6 +56,10 @@ public:
     FtpTlsMode Tls = FtpTlsMode::Off;
     // Trusted for the server's certificate besides the system's CA certificates.
     QList<QSslCertificate> TlsCaCertificates;
+    // How the append's data connection is made. Active: the client listens and sends "PORT"; the server
+    // connects to it. Passive: the client sends "EPSV" (or "PASV" where the server does not know it) and
+    // connects to the port that the server names, always on the control connection's peer address.
+    FtpDataMode DataMode = FtpDataMode::Active;
 
     // Looks up Host, connects, reads the greeting and logs in, then runs OnConnect. Returns after
     // OnConnect has returned. On any error it closes the connection (with "QUIT" while the control
@@ -104,6 +108,10 @@ private:
     void protectDataConnection();
     [[noreturn]] void failTlsSetup(const QString& text);
     QSslSocket* tlsControl() const;
+    // The data port step before "APPE". Both return false when the server refused and the refusal was
+    // handled; otherwise a refusal raises.
+    bool listenActive(FtpDataConnection& data);
+    bool connectPassive(FtpDataConnection& data, const QHostAddress& peer);
     void transfer(FtpDataConnection& data, QFile& file, const std::function<bool()>& serverGaveUp);
     QString withServerRefusal(const QString& text);
     void ensureConnected();

@@ -98,10 +98,44 @@ bool FtpDataConnection::accept(const QHostAddress& peer, int timeoutMs,
         throw ESockError(QStringLiteral("Timed out waiting for the server's data connection"));
     if (stopped)
         return false;
-    return !m_tls || encrypt(timeoutMs, interrupted);
+    return secure(timeoutMs, interrupted);
 }
 
-bool FtpDataConnection::encrypt(int timeoutMs, const std::function<bool()>& interrupted) {
+bool FtpDataConnection::connectTo(const QHostAddress& address, quint16 port, int timeoutMs,
+                                  const std::function<bool()>& interrupted) {
+    // With TLS the socket must be able to start the handshake later, once the server expects it.
+    adopt(m_tls ? std::make_unique<ftptls::DataSocket>() : std::make_unique<QTcpSocket>());
+    QTcpSocket* const socket = m_socket.get();
+    socket->connectToHost(address, port);
+    bool stopped = false;
+    const bool done = m_waiter.waitUntil(timeoutMs, [&] {
+        if (m_failed || socket->state() == QAbstractSocket::ConnectedState ||
+            socket->state() == QAbstractSocket::UnconnectedState)
+            return true;
+        stopped = interrupted();
+        return stopped;
+    });
+    const QString where = QStringLiteral("%1:%2").arg(address.toString()).arg(port);
+    if (!done) {
+        socket->abort();
+        throw ESockError(QStringLiteral("Timed out connecting to the server's data port %1").arg(where));
+    }
+    if (stopped) {
+        socket->abort();
+        return false;
+    }
+    if (socket->state() == QAbstractSocket::ConnectedState && !m_failed)
+        return true;
+    socket->abort();
+    if (m_error == QAbstractSocket::ConnectionRefusedError)
+        throw ESockError(QStringLiteral("The server's data port %1 refused the connection").arg(where));
+    throw ESockError(QStringLiteral("The data connection to %1 failed: %2")
+                         .arg(where, SocketErrorText(m_error, m_errorText)));
+}
+
+bool FtpDataConnection::secure(int timeoutMs, const std::function<bool()>& interrupted) {
+    if (!m_tls)
+        return true;
     auto* const tls = qobject_cast<QSslSocket*>(m_socket.get());
     if (!tls)
         throw ESockError(QStringLiteral("The data connection cannot be protected"));

@@ -18,9 +18,10 @@ class QSslSocket;
 class QTcpServer;
 class QTcpSocket;
 
-// The data connection of one transfer in active mode: we listen, the server connects to us, we send.
-// With TLS the connection that the server makes is one on which we are the TLS client. Destroying it
-// aborts whatever is still open.
+// The data connection of one transfer. In active mode we listen and the server connects to us (listen(),
+// then accept()); in passive mode we connect to the port that the server named (connectTo(), then
+// secure()). Either way we then send, and with TLS we are the TLS client on it. Destroying it aborts
+// whatever is still open.
 class FtpDataConnection : public QObject {
     Q_OBJECT
 public:
@@ -50,6 +51,16 @@ public:
     // ESockError naming what failed in it.
     bool accept(const QHostAddress& peer, int timeoutMs, const std::function<bool()>& interrupted);
 
+    // Passive mode: connects to `port` on `address` (the control connection's peer). Returns true once
+    // connected, false as soon as interrupted() holds. Raises ESockError when the connection is refused or
+    // fails, or when timeoutMs passes first. Call secure() once the server expects the data.
+    bool connectTo(const QHostAddress& address, quint16 port, int timeoutMs,
+                   const std::function<bool()>& interrupted);
+    // With TLS, runs the client handshake on the connected socket (bounded by timeoutMs) and returns true
+    // once it has succeeded, false as soon as interrupted() holds; raises ESockError naming what failed.
+    // Without TLS it returns true at once. accept() calls it itself.
+    bool secure(int timeoutMs, const std::function<bool()>& interrupted);
+
     // Sends the rest of `source`, reporting every piece that the network layer accepts through sent().
     // Bytes the server sends our way are read and reported through received(). Returns true when all
     // bytes were sent and the connection was closed in the orderly way, false as soon as interrupted()
@@ -64,7 +75,6 @@ private:
     void reportPieces(const std::function<void(qint64)>& sent, const std::function<void(qint64)>& received);
     void raiseOnSocketFailure(bool expectOpen) const;
     bool waitForProgress(int timeoutMs, const std::function<bool()>& ready);
-    bool encrypt(int timeoutMs, const std::function<bool()>& interrupted);
 
     FtpWaiter& m_waiter;
     std::unique_ptr<QTcpServer> m_listener;

@@ -23,3 +23,7 @@ enum TCmdType {
 
 // Transfer type "local, 8-bit bytes": the file's bytes travel unchanged.
 inline constexpr int MODE_BYTE = 3;
+
+// How a transfer's data connection is made: the server connects to the client ("PORT"), or the client
+// connects to the server ("EPSV", "PASV").
+enum class FtpDataMode { Active, Passive };

@@ -126,6 +126,11 @@ void TFormFTP::SetTransferTlsForTesting(const VendorFtpTls& tls) {
     tlsForTesting_ = tls;
 }
 
+void TFormFTP::SetTransferExchangeForTesting(FtpDataMode dataMode, const QString& directory) {
+    dataModeForTesting_ = dataMode;
+    directoryForTesting_ = directory;
+}
+
 void TFormFTP::Button1Click(QObject* sender) {
     if (NMFTP1->Connected()) {
         Button7Click(sender);
@@ -138,11 +143,14 @@ void TFormFTP::Button1Click(QObject* sender) {
     const VendorFtpTls tls = tlsForTesting_ ? *tlsForTesting_ : VendorFtpTlsSettings();
     NMFTP1->Tls = tls.mode;
     NMFTP1->TlsCaCertificates = tls.caCertificates;
+    NMFTP1->DataMode =
+        dataModeForTesting_.value_or(vendor::FtpPassive ? FtpDataMode::Passive : FtpDataMode::Active);
     NMFTP1->Connect();
 }
 
 void TFormFTP::NMFTP1Connect() {
-    NMFTP1->ChangeDir(QString());
+    // The build's folder; by default empty, which sends "CWD " with nothing after it.
+    NMFTP1->ChangeDir(directoryForTesting_.value_or(QString::fromUtf8(vendor::FtpDirectory)));
     Button2Click(Button2);
 }
 

@@ -49,6 +49,9 @@ public:
     void SetTransferEndpointForTesting(quint16 port, const FtpClient::Timeouts& timeouts);
     // Replaces the build's TLS choice, so that tests of a clear-text build can run the form over TLS.
     void SetTransferTlsForTesting(const VendorFtpTls& tls);
+    // Replaces the build's data connection and folder step, so that tests of the default build can run
+    // the form's other exchanges.
+    void SetTransferExchangeForTesting(FtpDataMode dataMode, const QString& directory);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -58,6 +61,8 @@ private:
 
     quint16 port_;
     std::optional<VendorFtpTls> tlsForTesting_;
+    std::optional<FtpDataMode> dataModeForTesting_;
+    std::optional<QString> directoryForTesting_;
 };
 
 extern TFormFTP* FormFTP;

@@ -19,6 +19,8 @@ ScriptedFtpServer::ScriptedFtpServer() {
         {"AUTH", {"234 AUTH TLS successful\r\n"}},
         {"PBSZ", {"200 PBSZ=0 successful\r\n"}},
         {"PROT", {"200 Protection set to Private\r\n"}},
+        {"EPSV", {"229 Entering Extended Passive Mode (|||{port}|)\r\n"}},
+        {"PASV", {"227 Entering Passive Mode (127,0,0,1,{p1},{p2})\r\n"}},
     };
     m_listener.listen(QHostAddress::LocalHost, 0);
     connect(&m_listener, &QTcpServer::newConnection, this, &ScriptedFtpServer::acceptControl);
@@ -86,7 +88,10 @@ void ScriptedFtpServer::answer(const QByteArray& line) {
     // The hook may still change the script for this very line.
     if (onLine)
         onLine(line);
-    const Answer response = answers.value(verb, Answer{"502 Command not implemented\r\n"});
+    Answer response = answers.value(verb, Answer{"502 Command not implemented\r\n"});
+    if ((verb == "EPSV" || verb == "PASV") &&
+        (response.reply.contains("{port}") || response.reply.contains("{p1}")))
+        openPassivePort(response.reply);
     if (verb == "PORT") {
         const QList<QByteArray> numbers = line.mid(space + 1).split(',');
         if (numbers.size() == 6) {
@@ -112,25 +117,60 @@ void ScriptedFtpServer::answer(const QByteArray& line) {
         closeControl();
 }
 
+void ScriptedFtpServer::openPassivePort(QByteArray& reply) {
+    m_passive = std::make_unique<Listener>(*this);
+    m_passive->setListenBacklogSize(1);
+    m_passive->listen(QHostAddress::LocalHost, 0);
+    ++passivePortsOpened;
+    const quint16 port = m_passive->serverPort();
+    reply.replace("{port}", QByteArray::number(port))
+        .replace("{p1}", QByteArray::number(port >> 8))
+        .replace("{p2}", QByteArray::number(port & 0xFF));
+    connect(m_passive.get(), &QTcpServer::newConnection, this, [this] {
+        QTcpSocket* const socket = m_passive->nextPendingConnection();
+        if (!socket)
+            return;
+        socket->setParent(nullptr);
+        // One connection per port, as servers do.
+        m_passive->close();
+        if (m_data)
+            m_data->disconnect(this);
+        m_data.reset(socket);
+        const bool tls = m_dataProtected && !tlsCertificate.isNull();
+        watchData(tls);
+        if (tls) {
+            const bool own = !dataTlsCertificate.isNull();
+            startServerTls(*socket, own ? dataTlsCertificate : tlsCertificate, own ? dataTlsKey : tlsKey);
+        }
+    });
+}
+
 void ScriptedFtpServer::connectData(const QHostAddress& address, quint16 port) {
     if (m_data)
         m_data->disconnect(this);
     const bool tls = m_dataProtected && !tlsCertificate.isNull();
-    m_dataTlsUp = false;
     m_data = tls ? std::make_unique<QSslSocket>() : std::make_unique<QTcpSocket>();
     QTcpSocket* const socket = m_data.get();
-    ++dataConnections;
-    if (tls) {
-        auto* const tlsSocket = static_cast<QSslSocket*>(socket);
+    if (tls)
         connect(socket, &QTcpSocket::connected, this, [this, socket] {
             const bool own = !dataTlsCertificate.isNull();
             startServerTls(*socket, own ? dataTlsCertificate : tlsCertificate, own ? dataTlsKey : tlsKey);
         });
+    watchData(tls);
+    socket->connectToHost(address, port);
+}
+
+void ScriptedFtpServer::watchData(bool tls) {
+    QTcpSocket* const socket = m_data.get();
+    m_dataTlsUp = false;
+    ++dataConnections;
+    if (tls) {
+        auto* const tlsSocket = static_cast<QSslSocket*>(socket);
         connect(tlsSocket, &QSslSocket::encrypted, this, [this] {
             ++protectedDataConnections;
             m_dataTlsUp = true;
         });
-        connect(socket, &QTcpSocket::errorOccurred, this, [this, tlsSocket] {
+        connect(socket, &QTcpSocket::errorOccurred, this, [this] {
             if (!m_dataTlsUp && m_control && !dataTlsFailureReply.isEmpty())
                 m_control->write(std::exchange(dataTlsFailureReply, {}));
         });
@@ -142,7 +182,6 @@ void ScriptedFtpServer::connectData(const QHostAddress& address, quint16 port) {
         if (m_control && !finalReply.isEmpty() && (!tls || m_dataTlsUp))
             m_control->write(finalReply);
     });
-    socket->connectToHost(address, port);
 }
 
 void ScriptedFtpServer::sendControl(const QByteArray& bytes) {

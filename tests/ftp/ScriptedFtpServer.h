@@ -14,9 +14,10 @@
 #include <memory>
 
 // An FTP server on 127.0.0.1 in the test's own thread. It answers from a script while the client waits
-// in its nested event loops, records every line it receives, and plays the server's side of an
-// active-mode transfer: at "PORT " it connects to the given address at once, as real servers do, and
-// when the client closes the data connection it sends the final reply.
+// in its nested event loops, records every line it receives, and plays the server's side of a transfer:
+// at "PORT " it connects to the given address at once, as real servers do; at "EPSV" or "PASV", when the
+// scripted answer holds "{port}" or "{p1}" and "{p2}", it listens on a fresh loopback port and puts that
+// port in the answer. When the client closes the data connection it sends the final reply.
 //
 // Given a certificate it speaks FTP over TLS as a server: a "234" answer to "AUTH" starts the handshake on
 // the control connection, and after an accepted "PROT P" the data connections are TLS too.
@@ -34,7 +35,7 @@ public:
 
     quint16 port() const { return m_listener.serverPort(); }
 
-    // The script. The defaults let a whole order through.
+    // The script. The defaults let a whole order through, in either mode.
     QByteArray greeting = "220 Scripted server ready\r\n";
     QMap<QByteArray, Answer> answers; // by verb: the text before the first space, in upper case
     QByteArray finalReply = "226 Transfer complete\r\n";
@@ -63,7 +64,8 @@ public:
     QByteArrayList linesInClear; // those that came before TLS protected the control connection
     QByteArray data;             // every byte on the data connections
     int controlConnections = 0;
-    int dataConnections = 0;
+    int dataConnections = 0;    // made at "PORT" or accepted on a passive port
+    int passivePortsOpened = 0; // at "EPSV" or "PASV"
     bool controlOpen() const { return m_control && m_control->state() == QAbstractSocket::ConnectedState; }
     QHostAddress portAddress; // as the last "PORT " named it
     quint16 portNumber = 0;
@@ -83,6 +85,8 @@ private:
     };
 
     void acceptControl();
+    void openPassivePort(QByteArray& reply);
+    void watchData(bool tls);
     void readControl();
     void answer(const QByteArray& line);
 
@@ -94,4 +98,5 @@ private:
     std::unique_ptr<QTcpSocket> m_control;
     QByteArray m_pending;
     std::unique_ptr<QTcpSocket> m_data;
+    std::unique_ptr<Listener> m_passive;
 };

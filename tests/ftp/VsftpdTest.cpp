@@ -26,10 +26,11 @@ namespace {
 
 const QString VsftpdProgram = QStringLiteral("/usr/sbin/vsftpd");
 
-// vsftpd in the foreground on a loopback port, with its anonymous account as the vendor's account.
+// vsftpd in the foreground on a loopback port, with its anonymous account as the vendor's account;
+// data connections in active mode only, or in passive mode too.
 class Vsftpd {
 public:
-    Vsftpd() {
+    explicit Vsftpd(bool passive = false) {
         const TestPki& pki = TestPki::instance();
         if (!pki.failure.isEmpty()) {
             m_skip = pki.failure;
@@ -69,8 +70,8 @@ public:
                                     "anonymous_enable=YES\nlocal_enable=NO\nno_anon_password=NO\n"
                                     "anon_root=%2\nsecure_chroot_dir=%3\n"
                                     "write_enable=YES\nanon_upload_enable=YES\nanon_other_write_enable=YES\n"
-                                    "cmds_allowed=AUTH,PBSZ,PROT,USER,PASS,CWD,TYPE,ALLO,PORT,APPE,QUIT\n"
-                                    "pasv_enable=NO\nconnect_from_port_20=NO\n"
+                                    "cmds_allowed=AUTH,PBSZ,PROT,USER,PASS,CWD,TYPE,ALLO,PORT,%7APPE,QUIT\n"
+                                    "pasv_enable=%8\nconnect_from_port_20=NO\n"
                                     "seccomp_sandbox=NO\nisolate=NO\nisolate_network=NO\n"
                                     "ssl_enable=YES\nallow_anon_ssl=YES\nforce_anon_logins_ssl=YES\n"
                                     "force_anon_data_ssl=YES\nrequire_ssl_reuse=YES\nssl_ciphers=HIGH\n"
@@ -78,7 +79,9 @@ public:
                                     "xferlog_enable=NO\nvsftpd_log_file=%6\nlog_ftp_protocol=YES\n")
                          .arg(m_port)
                          .arg(root, m_dir.filePath("empty"), pki.localhost.certificateFile,
-                              pki.localhost.keyFile, m_dir.filePath("vsftpd.log"))
+                              pki.localhost.keyFile, m_dir.filePath("vsftpd.log"),
+                              passive ? QStringLiteral("EPSV,PASV,") : QString(),
+                              passive ? QStringLiteral("YES") : QStringLiteral("NO"))
                          .toUtf8());
         config.close();
         m_process.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -123,6 +126,22 @@ private:
     QString m_skip;
 };
 
+// The client over TLS with the anonymous account; the exchange as commands and reply codes.
+void PrepareForVsftpd(FtpClient& client, quint16 port, NotificationLog& log, QStringList& exchange) {
+    PrepareClient(client, port);
+    client.UserID = "anonymous";
+    client.Password = "orders@example.com";
+    client.Tls = FtpTlsMode::Required;
+    client.TlsCaCertificates = TestPki::instance().authority;
+    log.attach(client);
+    client.OnCommandSent = [&exchange](const QString& line) {
+        exchange.append(line.startsWith("PORT ") ? QStringLiteral("PORT") : line);
+    };
+    client.OnReplyReceived = [&exchange](const FtpReply& reply) {
+        exchange.append(QString::number(reply.code()));
+    };
+}
+
 class VsftpdTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -134,18 +153,7 @@ protected:
     }
 
     void Prepare(FtpClient& client, NotificationLog& log, QStringList& exchange) {
-        PrepareClient(client, server.port());
-        client.UserID = "anonymous";
-        client.Password = "orders@example.com";
-        client.Tls = FtpTlsMode::Required;
-        client.TlsCaCertificates = TestPki::instance().authority;
-        log.attach(client);
-        client.OnCommandSent = [&exchange](const QString& line) {
-            exchange.append(line.startsWith("PORT ") ? QStringLiteral("PORT") : line);
-        };
-        client.OnReplyReceived = [&exchange](const FtpReply& reply) {
-            exchange.append(QString::number(reply.code()));
-        };
+        PrepareForVsftpd(client, server.port(), log, exchange);
     }
 
     Vsftpd server;
@@ -213,6 +221,64 @@ TEST_F(VsftpdTest, PastTheChangeDirectoryTheDataConnectionMustResumeTheSession) 
     EXPECT_TRUE(fresh.contains("522 SSL connection failed: session reuse required")) << fresh.toStdString();
     ASSERT_TRUE(orders.open(QIODevice::ReadOnly));
     EXPECT_EQ(orders.readAll(), OrderBytes) << "nothing more arrived without the resumed session";
+}
+
+// Passive mode with a folder step that vsftpd takes: the order arrives whole over TLS, the data connection
+// resuming the control connection's session as vsftpd demands.
+TEST(VsftpdPassive, OrderArrivesWithTheFolderStepsThatVsftpdTakes) {
+    Vsftpd server(true);
+    if (!server.skip().isEmpty())
+        GTEST_SKIP() << server.skip().toStdString();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    OrderRun order;
+    order.localFile = dir.filePath("xLomberkAcq.txt");
+    WriteFile(order.localFile, OrderBytes);
+    const QString size = QString::number(OrderBytes.size());
+    for (const QString& directory : {QStringLiteral("."), QStringLiteral("/")}) {
+        FtpClient client;
+        NotificationLog log;
+        QStringList exchange;
+        PrepareForVsftpd(client, server.port(), log, exchange);
+        client.DataMode = FtpDataMode::Passive;
+        QStringList protectedConnections;
+        client.OnTlsEstablished = [&](const QString& connection, const QString&) {
+            protectedConnections.append(connection);
+        };
+        client.OnConnect = [&] {
+            log.events.append("Connect");
+            client.ChangeDir(directory);
+            client.Mode(MODE_BYTE);
+            client.Allocate(LocalFileSize(order.localFile));
+            client.UploadAppend(order.localFile, order.remotePath);
+        };
+        EXPECT_EQ(ErrorOf(Outcome([&] {
+                      client.Connect();
+                      client.Disconnect();
+                  })),
+                  "<nothing raised>")
+            << directory.toStdString();
+        EXPECT_EQ(exchange, (QStringList{"220",  "AUTH TLS",
+                                         "234",  "USER anonymous",
+                                         "331",  "PASS orders@example.com",
+                                         "230",  "PBSZ 0",
+                                         "200",  "PROT P",
+                                         "200",  "CWD " + directory,
+                                         "250",  "TYPE L 8",
+                                         "200",  "ALLO " + size,
+                                         "202",  "EPSV",
+                                         "229",  "APPE localhost/xLomberkAcq.txt",
+                                         "150",  "226",
+                                         "QUIT", "221"}))
+            << directory.toStdString();
+        EXPECT_EQ(protectedConnections, (QStringList{"control connection", "data connection"}));
+        EXPECT_EQ(log.events,
+                  (QStringList{"Connect", "Success 0", "Success 14", "Success 14", "TransactionStart",
+                               QStringLiteral("PacketSent %1 of %1").arg(size), "TransactionStop",
+                               "Success 10", "Disconnect"}))
+            << directory.toStdString();
+    }
+    EXPECT_EQ(ReadFile(server.orderFile()), OrderBytes + OrderBytes);
 }
 
 } // namespace

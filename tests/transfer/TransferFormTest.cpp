@@ -160,6 +160,31 @@ TEST_F(TransferFormTest, OrderOverTlsReportsTheSameStepsAndOnlyAuthTlsGoesInClea
                               "APPE localhost/xLomberkAcq.txt", "QUIT"}));
 }
 
+TEST_F(TransferFormTest, PassiveOrderOverTlsWithAFolderReportsTheSameSteps) {
+    // The recommended vendor build: TLS, passive data connections, and "." as the folder.
+    const TestPki& pki = TestPki::instance();
+    ASSERT_TRUE(pki.failure.isEmpty()) << pki.failure.toStdString();
+    server.tlsCertificate = pki.localhost.certificate;
+    server.tlsKey = pki.localhost.key;
+    form->SetTransferTlsForTesting({FtpTlsMode::Required, pki.authority});
+    form->SetTransferExchangeForTesting(FtpDataMode::Passive, ".");
+    WriteOrderFile(OrderBytes);
+    form->Button1Click(form->Button1);
+    form->Button7Click(form->Button7);
+
+    const QString size = QString::number(OrderBytes.size());
+    EXPECT_EQ(statuses, (QStringList{"ChangeDir   success", "DoCommand   success", "DoCommand   success",
+                                     "Beginning   Data   Transfer", size + "   of   " + size,
+                                     "Data   Transfer   Complete", "UploadAppend   success"}));
+    EXPECT_TRUE(boxes.shown.isEmpty());
+    EXPECT_EQ(server.data, OrderBytes);
+    EXPECT_EQ(server.protectedDataConnections, 1);
+    EXPECT_EQ(server.linesInClear, (QByteArrayList{"AUTH TLS"}));
+    EXPECT_EQ(server.lines, (QByteArrayList{"AUTH TLS", "USER 1234567@localhost", "PASS demo2026", "PBSZ 0",
+                                            "PROT P", "CWD .", "TYPE L 8", "ALLO " + size.toLatin1(), "EPSV",
+                                            "APPE localhost/xLomberkAcq.txt", "QUIT"}));
+}
+
 TEST_F(TransferFormTest, CertificateForAnotherHostShowsConnectionFailedThenTheTlsError) {
     const TestPki& pki = TestPki::instance();
     ASSERT_TRUE(pki.failure.isEmpty()) << pki.failure.toStdString();
@@ -200,6 +225,23 @@ TEST_F(TransferFormTest, RefusalWith500LeavesTheFailureTextAndPassesTheError) {
     EXPECT_EQ(form->StatusBar1->currentMessage(), "DoCommand   failure");
     EXPECT_FALSE(form->NMFTP1->Connected());
     EXPECT_EQ(server.lines, (LoggedIn + QByteArrayList{"TYPE L 8", "QUIT"}));
+}
+
+TEST_F(TransferFormTest, PassivePortRefusedLeavesTheAppendFailureTextAndPassesTheError) {
+    form->SetTransferExchangeForTesting(FtpDataMode::Passive, "orders");
+    WriteOrderFile(OrderBytes);
+    server.answers["EPSV"] = {"502 EPSV not implemented\r\n"};
+    server.answers["PASV"] = {"550 Passive mode refused\r\n"};
+
+    EXPECT_EQ(ErrorOf([this] { form->Button1Click(form->Button1); }), "550 Passive mode refused");
+    EXPECT_EQ(statuses, (QStringList{"ChangeDir   success", "DoCommand   success", "DoCommand   success",
+                                     "UploadAppend   failure"}));
+    EXPECT_TRUE(boxes.shown.isEmpty());
+    EXPECT_FALSE(form->NMFTP1->Connected());
+    EXPECT_EQ(server.lines,
+              (QByteArrayList{"USER 1234567@localhost", "PASS demo2026", "CWD orders", "TYPE L 8",
+                              "ALLO " + QByteArray::number(OrderBytes.size()), "EPSV", "PASV", "QUIT"}));
+    EXPECT_TRUE(server.data.isEmpty());
 }
 
 TEST_F(TransferFormTest, MissingOrderFileIsAnErrorNotASilentReturn) {
