@@ -51,6 +51,13 @@ def parse_arguments():
                              "bounce protection), as some servers do")
     parser.add_argument("--active-timeout", type=float, metavar="SECONDS",
                         help="how long an active data connection may take to connect (pyftpdlib: 30)")
+    parser.add_argument("--masquerade-address", metavar="ADDRESS",
+                        help="for tests: the address to name in PASV replies, as a server behind its own "
+                             "router names its public (or a wrong, private) address")
+    parser.add_argument("--no-epsv", action="store_true",
+                        help="for tests: answer EPSV as an unknown command, as servers without RFC 2428 do")
+    parser.add_argument("--passive-ports", metavar="LOW-HIGH",
+                        help="the range of ports to listen on for passive data connections")
     parser.add_argument("--port-file", metavar="FILE",
                         help="also write the port into FILE once listening, for a caller that cannot read "
                              "this program's output (a Windows test under Wine)")
@@ -88,16 +95,20 @@ def make_handler(arguments):
         TlsHandler.tls_data_required = arguments.tls == "required"
         TlsHandler.ssl_options = SSL.OP_NO_SSLv2 | SSL.OP_NO_SSLv3 | SSL.OP_NO_COMPRESSION
         base = TlsHandler
-    if arguments.permit_foreign_addresses or arguments.active_timeout is not None:
-        class TimedActiveDTP(base.active_dtp):
-            if arguments.active_timeout is not None:
+
+    class DataPortHandler(base):
+        permit_foreign_addresses = arguments.permit_foreign_addresses
+        masquerade_address = arguments.masquerade_address
+        if arguments.active_timeout is not None:
+            class active_dtp(base.active_dtp):
                 timeout = arguments.active_timeout
+        if arguments.no_epsv:
+            proto_cmds = {name: value for name, value in base.proto_cmds.items() if name != "EPSV"}
+        if arguments.passive_ports:
+            low, high = (int(port) for port in arguments.passive_ports.split("-"))
+            passive_ports = range(low, high + 1)
 
-        class LaxHandler(base):
-            permit_foreign_addresses = arguments.permit_foreign_addresses
-            active_dtp = TimedActiveDTP
-
-        base = LaxHandler
+    base = DataPortHandler
     if arguments.data_via is None:
         return base
 

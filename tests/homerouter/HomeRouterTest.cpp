@@ -4,7 +4,8 @@
 //
 // In active mode the client listens on its private address and names it in PORT: every server refuses
 // that address (bounce protection), and one that tries it anyway runs into the router; either way the
-// order ends with a clear error within a bound and nothing arrives.
+// order ends with a clear error within a bound and nothing arrives. In passive mode the client connects
+// out, through the router, and the order arrives byte for byte, in clear text and over TLS.
 #include "FtpTestDriver.h"
 
 #include "ftp/FtpClient.h"
@@ -38,7 +39,13 @@ struct HomeNetwork {
     bool present() const { return !homeAddress.isEmpty() && !host.isEmpty(); }
 };
 
-enum class Server { Demo, DemoWithoutBounceProtection, Vsftpd };
+enum class Server {
+    Demo,
+    DemoWithoutBounceProtection,
+    DemoBehindItsOwnNat,
+    DemoWithClosedPassivePorts,
+    Vsftpd
+};
 
 struct ServerSite {
     quint16 port = 0;
@@ -57,6 +64,18 @@ ServerSite SiteOf(Server server) {
     case Server::DemoWithoutBounceProtection:
         return {Env("HOME_ROUTER_LAX_FTP_PORT").toUShort(),
                 Env("HOME_ROUTER_LAX_FTP_ROOT"),
+                network.user,
+                network.password,
+                {}};
+    case Server::DemoBehindItsOwnNat:
+        return {Env("HOME_ROUTER_NATTED_FTP_PORT").toUShort(),
+                Env("HOME_ROUTER_NATTED_FTP_ROOT"),
+                network.user,
+                network.password,
+                {}};
+    case Server::DemoWithClosedPassivePorts:
+        return {Env("HOME_ROUTER_FIREWALLED_FTP_PORT").toUShort(),
+                Env("HOME_ROUTER_FIREWALLED_FTP_ROOT"),
                 network.user,
                 network.password,
                 {}};
@@ -102,6 +121,7 @@ QString KindOf(const std::exception_ptr& error) {
 struct Sent {
     std::exception_ptr error;
     QStringList exchange; // commands and reply codes as they went
+    QStringList protectedConnections;
     qint64 elapsedMs = 0;
 };
 
@@ -115,9 +135,10 @@ protected:
         WriteFile(localFile, OrderBytes);
     }
 
-    Sent Send(const ServerSite& site, bool tls, const FtpClient::Timeouts& timeouts,
+    Sent Send(const ServerSite& site, FtpDataMode dataMode, bool tls, const FtpClient::Timeouts& timeouts,
               const QString& changeDir = QString()) {
         FtpClient client;
+        client.DataMode = dataMode;
         client.Host = network.host;
         client.Port = site.port;
         client.UserID = site.user;
@@ -131,6 +152,9 @@ protected:
         };
         client.OnReplyReceived = [&sent](const FtpReply& reply) {
             sent.exchange.append(QString::number(reply.code()));
+        };
+        client.OnTlsEstablished = [&sent](const QString& connection, const QString&) {
+            sent.protectedConnections.append(connection);
         };
         client.OnConnect = [&] {
             client.ChangeDir(changeDir);
@@ -150,6 +174,11 @@ protected:
 
     QString RemotePath() const { return network.host + QStringLiteral("/xLomberkAcq.txt"); }
     QString ArrivedAt(const ServerSite& site) const { return site.root + '/' + RemotePath(); }
+    // The vendor's order file as it stands; empty while there is none.
+    QByteArray Held(const ServerSite& site) const {
+        QFile file(ArrivedAt(site));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
 
     HomeNetwork network;
     QTemporaryDir dir;
@@ -199,7 +228,8 @@ TEST_F(HomeRouterTest, ActiveModeEndsWithAClearErrorWithinItsBoundAndNothingArri
         }
         // vsftpd refuses the empty "CWD " before PORT would be reached; "." stands in for it here.
         const QString changeDir = c.server == Server::Vsftpd ? QStringLiteral(".") : QString();
-        const Sent sent = Send(site, c.tls, ProgramBounds(c.replyBoundMs), changeDir);
+        const QByteArray before = Held(site);
+        const Sent sent = Send(site, FtpDataMode::Active, c.tls, ProgramBounds(c.replyBoundMs), changeDir);
         const QString error = ErrorOf(sent.error);
         std::cout << "home-router: active, " << c.name << ": \"" << error.toStdString() << "\" after "
                   << sent.elapsedMs << " ms\n";
@@ -218,7 +248,89 @@ TEST_F(HomeRouterTest, ActiveModeEndsWithAClearErrorWithinItsBoundAndNothingArri
             << "the order must stop at PORT: " << sent.exchange.join(' ').toStdString();
         // Bounded: the client's bound for the one reply it waits for, and a little for the rest.
         EXPECT_LT(sent.elapsedMs, c.replyBoundMs + 5000);
-        EXPECT_FALSE(QFile::exists(ArrivedAt(site))) << "no order may arrive";
+        EXPECT_EQ(Held(site), before) << "no order may arrive";
+    }
+}
+
+struct PassiveCase {
+    const char* name;
+    Server server;
+    bool tls;
+    QString changeDir;    // the folder step's argument (VENDOR_FTP_DIRECTORY)
+    QStringList dataPort; // the exchange from the first passive command to the reply to APPE
+    int dataConnectionMs; // the client's bound for the data connection; the program's own is 60 s
+    QString error;        // empty: the order arrives; else a regular expression for the whole error
+};
+
+TEST_F(HomeRouterTest, PassiveModeDeliversTheOrderByteForByteThroughTheRouter) {
+    const QString appe = QStringLiteral("APPE ") + RemotePath();
+    // APPE's preliminary reply is "1yz": 125 or 150, as the demo server may or may not have taken the
+    // data connection yet.
+    const QStringList extended = {"EPSV", "229", appe, "1yz"};
+    const QList<PassiveCase> cases = {
+        {"demo server", Server::Demo, false, "", extended, 60000, ""},
+        // The data connection is protected and resumes the control connection's session, which the
+        // demo server and vsftpd demand.
+        {"demo server, TLS", Server::Demo, true, "", extended, 60000, ""},
+        {"vsftpd", Server::Vsftpd, false, ".", extended, 60000, ""},
+        {"vsftpd, TLS", Server::Vsftpd, true, ".", extended, 60000, ""},
+        // A server that does not know EPSV and, behind a router of its own, names a private address in
+        // its PASV reply: the client connects to the address it reached the server on.
+        {"server behind its own NAT",
+         Server::DemoBehindItsOwnNat,
+         false,
+         "",
+         {"EPSV", "500", "PASV", "227", appe, "1yz"},
+         60000,
+         ""},
+        // The one thing passive mode asks of the vendor: the server's passive ports open in its firewall.
+        // Here they are not; the connection is dropped and the client's bound ends the wait.
+        {"server with its passive ports closed",
+         Server::DemoWithClosedPassivePorts,
+         false,
+         "",
+         {"EPSV", "229"},
+         3000,
+         QStringLiteral(R"(Timed out connecting to the server's data port %1:5000\d)")
+             .arg(QRegularExpression::escape(Env("HOME_ROUTER_SERVER_ADDRESS")))},
+    };
+    for (const PassiveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ServerSite site = SiteOf(c.server);
+        if (!site.missing.isEmpty()) {
+            std::cout << "home-router: " << c.name << ": skipped, " << site.missing.toStdString() << '\n';
+            continue;
+        }
+        FtpClient::Timeouts timeouts;
+        timeouts.dataConnectionMs = c.dataConnectionMs;
+        const QByteArray before = Held(site);
+        const Sent sent = Send(site, FtpDataMode::Passive, c.tls, timeouts, c.changeDir);
+        const QString error = ErrorOf(sent.error);
+        std::cout << "home-router: passive, " << c.name << ": " << error.toStdString() << " after "
+                  << sent.elapsedMs << " ms\n";
+
+        const qsizetype from = sent.exchange.indexOf(c.dataPort.first());
+        QStringList dataPort = sent.exchange.mid(from, c.dataPort.size());
+        if (dataPort.size() == c.dataPort.size() && (dataPort.last() == "125" || dataPort.last() == "150"))
+            dataPort.last() = "1yz";
+        EXPECT_EQ(dataPort.join(' ').toStdString(), c.dataPort.join(' ').toStdString())
+            << sent.exchange.join(' ').toStdString();
+        EXPECT_FALSE(sent.exchange.contains(QRegularExpression("^PORT ")))
+            << sent.exchange.join(' ').toStdString();
+        if (c.error.isEmpty()) {
+            EXPECT_FALSE(sent.error) << error.toStdString();
+            EXPECT_EQ(Held(site), before + OrderBytes) << "the order, byte for byte, after what was there";
+            const QStringList protectedConnections =
+                c.tls ? QStringList{"control connection", "data connection"} : QStringList();
+            EXPECT_EQ(sent.protectedConnections.join(", ").toStdString(),
+                      protectedConnections.join(", ").toStdString());
+        } else {
+            EXPECT_TRUE(
+                QRegularExpression(QRegularExpression::anchoredPattern(c.error)).match(error).hasMatch())
+                << error.toStdString();
+            EXPECT_LT(sent.elapsedMs, c.dataConnectionMs + 5000);
+            EXPECT_EQ(Held(site), before) << "no order may arrive";
+        }
     }
 }
 
@@ -254,6 +366,7 @@ TEST_F(HomeRouterTest, CheckServerFromTheHomeSideSaysThatActiveOrdersWouldNotArr
                                 "--user", site.user,    "--password", site.password};
     for (const bool tls : {false, true}) {
         SCOPED_TRACE(tls ? "TLS" : "clear text");
+        const QByteArray before = Held(site);
         const CheckRun run =
             CheckServer(common + (tls ? QStringList{"--tls", "required", "--ca", network.caFile}
                                       : QStringList{"--tls", "off"}));
@@ -272,7 +385,7 @@ TEST_F(HomeRouterTest, CheckServerFromTheHomeSideSaysThatActiveOrdersWouldNotArr
                                         "data connections (\"PORT\"), or "
                                         "cannot reach this computer\n"))
             << run.output.toStdString();
-        EXPECT_FALSE(QFile::exists(ArrivedAt(site)));
+        EXPECT_EQ(Held(site), before);
     }
 }
 
