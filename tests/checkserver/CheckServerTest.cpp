@@ -1,5 +1,6 @@
-// tools/check-server's program against the demo server, with and without TLS, and against a scripted
-// server that refuses the empty "CWD ": the exchange it shows, its verdict, and that it changes nothing.
+// tools/check-server's program against the demo server, with and without TLS, and against scripted servers
+// that refuse the folder step or a kind of data connection: the exchanges it shows, the other values that
+// it tries on fresh connections, its verdict with the values to build with, and that it changes nothing.
 #include "ClosedPort.h"
 #include "PyFtpServer.h"
 #include "ScriptedFtpServer.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -21,7 +23,7 @@ namespace {
 struct CheckRun {
     int exitCode = -1;
     QString output;
-    QStringList commands; // the "-> " lines, the PORT line's numbers dropped
+    QStringList commands; // the "-> " lines, the PORT line's numbers dropped; "==" where a retry starts
 };
 
 // Runs the program while the test's event loop goes on, so that a scripted server in this thread answers.
@@ -42,13 +44,15 @@ CheckRun CheckServer(const QStringList& arguments) {
     for (const QString& line : run.output.split('\n')) {
         if (line.startsWith("-> "))
             run.commands.append(line.startsWith("-> PORT ") ? QStringLiteral("PORT") : line.mid(3));
+        if (line.startsWith("== "))
+            run.commands.append("==");
     }
     return run;
 }
 
 const QByteArray EarlierOrders = "%0& an earlier order\r\n";
 
-enum class Server { Demo, DemoWithTls, RefusesEmptyChangeDir, Nobody };
+enum class Server { Demo, DemoWithTls, Scripted, Nobody };
 
 struct Case {
     const char* name;
@@ -56,12 +60,31 @@ struct Case {
     QStringList arguments; // "{port}" and "{ca}" stand for the server's port and the test authority
     int exitCode;
     QStringList commands;
-    QString verdict;   // a regular expression for the last line
-    QStringList shown; // further lines that must appear
+    QString verdict;                                     // a regular expression for the last line
+    QStringList shown;                                   // further lines that must appear
+    std::function<void(ScriptedFtpServer&)> script = {}; // for Server::Scripted
 };
 
 void PrintTo(const Case& c, std::ostream* out) {
     *out << c.name;
+}
+
+// Scripts: a server that refuses the folder steps given, and one that refuses a kind of data connection.
+std::function<void(ScriptedFtpServer&)> RefusingFolderSteps(const QByteArrayList& refused,
+                                                            const QByteArrayList& refusedData = {}) {
+    return [=](ScriptedFtpServer& server) {
+        server.onLine = [&server, refused](const QByteArray& line) {
+            server.answers["CWD"] = {refused.contains(line) ? "550 Failed to change directory.\r\n"
+                                                            : "250 OK\r\n"};
+        };
+        for (const QByteArray& verb : refusedData) {
+            server.answers[verb] = {verb == "PORT" ? "501 Rejected data connection to foreign address.\r\n"
+                                                   : "550 Permission denied.\r\n"};
+            if (verb == "PORT")
+                server.onPort = [](const QHostAddress&, quint16) {
+                };
+        }
+    };
 }
 
 const QStringList PlainExchange = {
@@ -79,12 +102,9 @@ TEST_P(CheckServerTest, ShowsTheExchangeAndTheVerdictAndChangesNothing) {
     quint16 port = 0;
     if (c.server == Server::Nobody) {
         port = ClosedPort();
-    } else if (c.server == Server::RefusesEmptyChangeDir) {
+    } else if (c.server == Server::Scripted) {
         scripted = std::make_unique<ScriptedFtpServer>();
-        scripted->onLine = [&](const QByteArray& line) {
-            scripted->answers["CWD"] = {line == "CWD " ? "550 Failed to change directory.\r\n"
-                                                       : "250 OK\r\n"};
-        };
+        c.script(*scripted);
         port = scripted->port();
     } else {
         QStringList tls;
@@ -104,7 +124,7 @@ TEST_P(CheckServerTest, ShowsTheExchangeAndTheVerdictAndChangesNothing) {
     const CheckRun run = CheckServer(arguments);
     SCOPED_TRACE(run.output.toStdString());
     EXPECT_EQ(run.exitCode, c.exitCode);
-    EXPECT_EQ(run.commands, c.commands);
+    EXPECT_EQ(run.commands.join(" | "), c.commands.join(" | "));
     const QString verdict = run.output.trimmed().section('\n', -1);
     EXPECT_TRUE(QRegularExpression(c.verdict).match(verdict).hasMatch()) << verdict.toStdString();
     for (const QString& line : c.shown)
@@ -153,23 +173,117 @@ INSTANTIATE_TEST_SUITE_P(
              "^verdict: ORDERS WOULD NOT ARRIVE: the server demands FTP over TLS; build the program with "
              "VENDOR_FTP_TLS=required$",
              {"<- 550 SSL/TLS required on the control channel."}},
-        Case{"server_refusing_the_empty_change_directory",
-             Server::RefusesEmptyChangeDir,
+        Case{
+            "server_refusing_the_empty_change_directory",
+            Server::Scripted,
+            {"--port", "{port}", "--tls", "off"},
+            1,
+            {"USER 1234567@localhost", "PASS ********", "CWD ", "QUIT", "==", "USER 1234567@localhost",
+             "PASS ********", "CWD .", "TYPE L 8", "ALLO 0", "PORT", "APPE localhost/xLomberkAcq.txt",
+             "QUIT"},
+            "^verdict: ORDERS WOULD NOT ARRIVE with active data connections and \"CWD \": the server refuses "
+            "the empty \"CWD \" that the program sends right after the login, so the program stops there; "
+            "they would with active data connections and \"CWD \\.\": build with -DVENDOR_FTP_DATA=active "
+            "-DVENDOR_FTP_DIRECTORY=\\.$",
+            {"<- 550 Failed to change directory.", "error: refused: 550 Failed to change directory.",
+             "== Again on a fresh connection with \"CWD .\" (diagnosis only, an empty append)"},
+            RefusingFolderSteps({"CWD "})},
+        // The values given replace the build's, and the verdict names them.
+        Case{
+            "same_server_with_the_folder_given",
+            Server::Scripted,
+            {"--port", "{port}", "--tls", "off", "--cwd", "/"},
+            0,
+            {"USER 1234567@localhost", "PASS ********", "CWD /", "TYPE L 8", "ALLO 0", "PORT",
+             "APPE localhost/xLomberkAcq.txt", "QUIT"},
+            "^verdict: orders would arrive: the server took the append to localhost/xLomberkAcq\\.txt; build "
+            "with -DVENDOR_FTP_DATA=active -DVENDOR_FTP_DIRECTORY=/$",
+            {},
+            RefusingFolderSteps({"CWD "})},
+        Case{
+            "server_refusing_every_folder_step",
+            Server::Scripted,
+            {"--port", "{port}", "--tls", "off", "--directory", "orders"},
+            1,
+            {"USER 1234567@localhost", "PASS ********", "CWD orders", "QUIT", "==", "USER 1234567@localhost",
+             "PASS ********", "CWD ", "QUIT", "==", "USER 1234567@localhost", "PASS ********", "CWD .",
+             "QUIT", "==", "USER 1234567@localhost", "PASS ********", "CWD /", "QUIT"},
+            "^verdict: ORDERS WOULD NOT ARRIVE: the server refuses \"CWD orders\" "
+            "\\(VENDOR_FTP_DIRECTORY\\), "
+            "so the program stops right after the login; the server refuses \"CWD \", \"CWD \\.\", \"CWD /\" "
+            "as well: ask for the folder that holds the folder named after the web host",
+            {},
+            RefusingFolderSteps({"CWD orders", "CWD ", "CWD .", "CWD /"})},
+        // A server that takes no connection to the customer's computer: the passive one goes through.
+        Case{
+            "server_refusing_active_data_connections",
+            Server::Scripted,
+            {"--port", "{port}", "--tls", "off"},
+            1,
+            {"USER 1234567@localhost", "PASS ********", "CWD ", "TYPE L 8", "ALLO 0", "PORT", "QUIT",
+             "==", "USER 1234567@localhost", "PASS ********", "CWD ", "TYPE L 8", "ALLO 0", "EPSV",
+             "APPE localhost/xLomberkAcq.txt", "QUIT"},
+            "^verdict: ORDERS WOULD NOT ARRIVE with active data connections and \"CWD \": the server refuses "
+            "active data connections \\(\"PORT\"\\) or cannot reach this computer; customers behind a "
+            "home router need passive ones; they would with passive data connections and \"CWD \": build "
+            "with -DVENDOR_FTP_DATA=passive -DVENDOR_FTP_DIRECTORY=$",
+            {"<- 501 Rejected data connection to foreign address.",
+             "== Again on a fresh connection with passive data connections (diagnosis only, an empty "
+             "append)"},
+            RefusingFolderSteps({}, {"PORT"})},
+        // vsftpd seen from behind a home router: both values found, one after the other.
+        Case{"server_refusing_the_empty_folder_step_and_active_data_connections",
+             Server::Scripted,
              {"--port", "{port}", "--tls", "off"},
              1,
-             {"USER 1234567@localhost", "PASS ********", "CWD ", "QUIT"},
-             "^verdict: ORDERS WOULD NOT ARRIVE: the server refuses the empty \"CWD \"",
-             {"<- 550 Failed to change directory.", "error: refused: 550 Failed to change directory."}},
-        Case{"same_server_past_the_change_directory_for_diagnosis",
-             Server::RefusesEmptyChangeDir,
-             {"--port", "{port}", "--tls", "off", "--cwd", "/"},
+             {"USER 1234567@localhost",
+              "PASS ********",
+              "CWD ",
+              "QUIT",
+              "==",
+              "USER 1234567@localhost",
+              "PASS ********",
+              "CWD .",
+              "TYPE L 8",
+              "ALLO 0",
+              "PORT",
+              "QUIT",
+              "==",
+              "USER 1234567@localhost",
+              "PASS ********",
+              "CWD .",
+              "TYPE L 8",
+              "ALLO 0",
+              "EPSV",
+              "APPE localhost/xLomberkAcq.txt",
+              "QUIT"},
+             "; they would with passive data connections and \"CWD \\.\": build with "
+             "-DVENDOR_FTP_DATA=passive -DVENDOR_FTP_DIRECTORY=\\.$",
+             {},
+             RefusingFolderSteps({"CWD "}, {"PORT"})},
+        Case{"passive_check_of_a_server_without_passive_data_connections",
+             Server::Scripted,
+             {"--port", "{port}", "--tls", "off", "--data", "passive"},
              1,
-             {"USER 1234567@localhost", "PASS ********", "CWD /", "TYPE L 8", "ALLO 0", "PORT",
+             {"USER 1234567@localhost", "PASS ********", "CWD ", "TYPE L 8", "ALLO 0", "EPSV", "QUIT",
+              "==", "USER 1234567@localhost", "PASS ********", "CWD ", "TYPE L 8", "ALLO 0", "PORT",
               "APPE localhost/xLomberkAcq.txt", "QUIT"},
-             "^verdict: the rest of the exchange went through \\(with \"CWD /\" in place of the program's "
-             "empty "
-             "\"CWD \"\\), but the program sends the empty \"CWD \"",
-             {}},
+             "^verdict: ORDERS WOULD NOT ARRIVE with passive data connections and \"CWD \": the server "
+             "refuses "
+             "passive data connections .*; they would with active data connections and \"CWD \": build with "
+             "-DVENDOR_FTP_DATA=active -DVENDOR_FTP_DIRECTORY=$",
+             {},
+             RefusingFolderSteps({}, {"EPSV"})},
+        Case{"server_refusing_both_kinds_of_data_connection",
+             Server::Scripted,
+             {"--port", "{port}", "--tls", "off"},
+             1,
+             {"USER 1234567@localhost", "PASS ********", "CWD ", "TYPE L 8", "ALLO 0", "PORT", "QUIT",
+              "==", "USER 1234567@localhost", "PASS ********", "CWD ", "TYPE L 8", "ALLO 0", "EPSV", "QUIT"},
+             "^verdict: ORDERS WOULD NOT ARRIVE: the server refuses active data connections .*; passive data "
+             "connections did not help$",
+             {},
+             RefusingFolderSteps({}, {"PORT", "EPSV"})},
         // A clear-text check that reaches no server gets no advice about TLS.
         Case{"nobody_listening",
              Server::Nobody,
@@ -178,7 +292,14 @@ INSTANTIATE_TEST_SUITE_P(
              {},
              "^verdict: ORDERS WOULD NOT ARRIVE$",
              {"error: socket or TLS error: "}},
-        Case{"wrong_use", Server::Demo, {"--tls", "maybe"}, 2, {}, "--tls takes off or required", {}}),
+        Case{"wrong_use", Server::Demo, {"--tls", "maybe"}, 2, {}, "--tls takes off or required", {}},
+        Case{"wrong_data_connection",
+             Server::Demo,
+             {"--data", "sideways"},
+             2,
+             {},
+             "--data takes active or passive",
+             {}}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 } // namespace

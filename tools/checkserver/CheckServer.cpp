@@ -3,10 +3,14 @@
 //
 // An empty order file makes the exchange harmless: "ALLO 0" and an append of zero bytes leave the remote
 // order file as it was (a missing one is created empty). The defaults are this build's vendor values, so
-// without options it checks the server that the program will use, with the program's TLS choice.
+// without options it checks the server that the program will use, with the program's TLS choice, data
+// connection and folder step. When the server refuses the folder step or the data connection, it tries
+// the other values on fresh connections, each again with an empty append, and names the build values
+// with which orders would arrive.
 #include "ftp/FtpClient.h"
 #include "ftp/FtpErrors.h"
 #include "order/OrderRecord.h"
+#include "platform/Cp1252.h"
 #include "transfer/VendorFtpTls.h"
 
 #include "VendorConfig.h"
@@ -15,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -29,8 +34,8 @@ void Print(const QString& text) {
     std::fflush(stdout);
 }
 
-// What a refusal of each command means for the vendor.
-QString Advice(const QString& verb, const QString& reply) {
+// What a failure at each step means for the vendor.
+QString Advice(const QString& verb, const QString& reply, const QString& directory) {
     if (verb == "AUTH")
         return QStringLiteral("the server does not offer FTP over TLS; turn TLS on at the server, or build "
                               "the program with VENDOR_FTP_TLS=off");
@@ -41,23 +46,36 @@ QString Advice(const QString& verb, const QString& reply) {
         return QStringLiteral("the server does not accept the account; check the account name and password");
     if (verb == "PBSZ" || verb == "PROT")
         return QStringLiteral("the server does not protect data connections; it must accept \"PROT P\"");
-    if (verb == "CWD")
+    if (verb == "CWD" && directory.isEmpty())
         return QStringLiteral("the server refuses the empty \"CWD \" that the program sends right after "
-                              "the login, so the program stops there: this server cannot take its orders");
+                              "the login, so the program stops there");
+    if (verb == "CWD")
+        return QStringLiteral("the server refuses \"CWD %1\" (VENDOR_FTP_DIRECTORY), so the program stops "
+                              "right after the login")
+            .arg(directory);
     if (verb == "TYPE")
         return QStringLiteral("the server refuses \"TYPE L 8\"");
     if (verb == "ALLO")
         return QStringLiteral("the server refuses \"ALLO\"");
     if (verb == "PORT")
-        return QStringLiteral("the server refuses active-mode data connections (\"PORT\"), or cannot reach "
-                              "this computer");
+        return QStringLiteral("the server refuses active data connections (\"PORT\") or cannot reach this "
+                              "computer; customers behind a home router need passive ones");
+    if (verb == "EPSV" || verb == "PASV")
+        return QStringLiteral("the server refuses passive data connections (\"EPSV\", \"PASV\"), or its "
+                              "passive ports cannot be reached (they must be open in its firewall)");
     if (verb == "APPE")
-        return QStringLiteral("the account may not append to the order file; the folder named after the web "
-                              "host must exist and the account needs the right to append");
+        return QStringLiteral(
+                   "the account may not append to the order file; the folder named after the web "
+                   "host must exist in the folder after \"CWD %1\" and the account needs the right "
+                   "to append")
+            .arg(directory);
     return QString();
 }
 
 QString TlsAdvice(const QString& error) {
+    if (error.contains("session reuse"))
+        return QStringLiteral("the server demands that the data connection resume the control connection's "
+                              "TLS session, and it did not");
     if (error.contains("host name mismatch"))
         return QStringLiteral("the server's certificate is not for the host name that the program uses");
     if (error.contains("certificate verification failed"))
@@ -69,11 +87,42 @@ QString TlsAdvice(const QString& error) {
     return QString();
 }
 
+// The build values of the exchange that the check varies.
+struct ExchangeValues {
+    FtpDataMode data = FtpDataMode::Active;
+    QString directory; // the argument of "CWD "
+    bool operator==(const ExchangeValues&) const = default;
+};
+
+QString DataName(FtpDataMode mode) {
+    return mode == FtpDataMode::Passive ? QStringLiteral("passive") : QStringLiteral("active");
+}
+
+// One shell word: as it stands when it needs no quotes, else in single quotes.
+QString ShellWord(const QString& word) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./=+:@-]*$"));
+    if (plain.match(word).hasMatch())
+        return word;
+    return '\'' + QString(word).replace('\'', QStringLiteral("'\\''")) + '\'';
+}
+
+QString BuildLine(const ExchangeValues& values) {
+    return QStringLiteral("build with %1 %2")
+        .arg(ShellWord("-DVENDOR_FTP_DATA=" + DataName(values.data)),
+             ShellWord("-DVENDOR_FTP_DIRECTORY=" + values.directory));
+}
+
+// "active data connections and "CWD "", as the verdicts name a set of values.
+QString Describe(const ExchangeValues& values) {
+    return QStringLiteral("%1 data connections and \"CWD %2\"").arg(DataName(values.data), values.directory);
+}
+
 struct Options {
     QString host, user, password, remote;
-    std::optional<QString> changeDir; // replaces the empty argument of "CWD ", for diagnosis only
     quint16 port = 21;
     VendorFtpTls tls;
+    ExchangeValues build;   // this build's values
+    ExchangeValues checked; // the build's, or those given
     int timeoutMs = 30000;
 };
 
@@ -81,7 +130,9 @@ std::optional<Options> ParseOptions(const QCoreApplication& app) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Sends the order program's exact FTP exchange with an empty order file and says whether orders "
-        "would arrive. The defaults are this build's vendor values.");
+        "would arrive. The defaults are this build's vendor values. When the server refuses the folder "
+        "step or the data connection, the other values are tried on fresh connections and the build "
+        "values that work are named.");
     parser.addHelpOption();
     const QCommandLineOption host("host", "FTP server host name (default: the build's web host).", "name",
                                   QString::fromUtf8(vendor::WebHost));
@@ -94,15 +145,18 @@ std::optional<Options> ParseOptions(const QCoreApplication& app) {
     const QCommandLineOption tls("tls", "off or required (default: the build's choice).", "mode");
     const QCommandLineOption ca("ca", "PEM file of further certificate authorities to trust.", "file");
     const QCommandLineOption remote("remote", "Remote order path (default: <host>/xLomberkAcq.txt).", "path");
-    const QCommandLineOption cwd(
-        "cwd",
-        "Diagnosis only: send \"CWD <dir>\" instead of the program's empty \"CWD \", "
-        "to see how far the rest of the exchange gets. The program itself always "
-        "sends the empty one.",
-        "dir");
+    const QCommandLineOption data("data",
+                                  "Data connection: active or passive (default: the build's, "
+                                  "VENDOR_FTP_DATA).",
+                                  "mode");
+    const QCommandLineOption directory(
+        {"directory", "cwd"},
+        "The argument of the \"CWD \" after the login: empty, . or a folder (default: the build's, "
+        "VENDOR_FTP_DIRECTORY).",
+        "value");
     const QCommandLineOption timeout("timeout", "Bound of each wait in seconds (default 30).", "seconds",
                                      "30");
-    parser.addOptions({host, port, user, password, tls, ca, remote, cwd, timeout});
+    parser.addOptions({host, port, user, password, tls, ca, remote, data, directory, timeout});
     parser.process(app);
 
     Options options;
@@ -147,8 +201,30 @@ std::optional<Options> ParseOptions(const QCoreApplication& app) {
         }
         options.tls.caCertificates += certificates;
     }
-    if (parser.isSet(cwd))
-        options.changeDir = parser.value(cwd);
+    options.build = {vendor::FtpPassive ? FtpDataMode::Passive : FtpDataMode::Active,
+                     QString::fromUtf8(vendor::FtpDirectory)};
+    options.checked = options.build;
+    if (parser.isSet(data)) {
+        const QString mode = parser.value(data);
+        if (mode != "active" && mode != "passive") {
+            std::fprintf(stderr, "check_server: --data takes active or passive\n");
+            return std::nullopt;
+        }
+        options.checked.data = mode == "passive" ? FtpDataMode::Passive : FtpDataMode::Active;
+    }
+    if (parser.isSet(directory)) {
+        // What the build would refuse, the program could not send either.
+        const QString value = parser.value(directory);
+        for (const QChar c : value) {
+            if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0) ||
+                !platform::IsCp1252Representable(c.unicode())) {
+                std::fprintf(stderr, "check_server: --directory holds a control character or a character "
+                                     "outside code page 1252, which the program cannot send\n");
+                return std::nullopt;
+            }
+        }
+        options.checked.directory = value;
+    }
     options.remote =
         parser.isSet(remote) ? parser.value(remote) : options.host + '/' + QString::fromLatin1(OrderFileName);
     return options;
@@ -173,6 +249,111 @@ ErrorReport Report(const std::exception_ptr& error) {
     }
 }
 
+// Where an exchange stopped, as far as the other values could help.
+enum class Step { None, Other, ChangeDir, DataConnection };
+
+struct Attempt {
+    bool delivered = false;
+    Step failedAt = Step::None;
+    QString advice;      // what the failure means, for the verdict
+    QString quitTrouble; // a refused "QUIT" after a delivered append
+};
+
+// Replies to the append that tell of the data connection rather than of the file: it could not be opened
+// (425), it broke (426), or its protection failed (522).
+bool DataConnectionReply(int code) {
+    return code == 425 || code == 426 || code == 522;
+}
+
+// One exchange on a fresh connection, shown command by command.
+Attempt Exchange(const Options& options, const ExchangeValues& values, const QString& emptyFile) {
+    FtpClient client;
+    client.Host = options.host;
+    client.Port = options.port;
+    client.UserID = options.user;
+    client.Password = options.password;
+    client.Tls = options.tls.mode;
+    client.TlsCaCertificates = options.tls.caCertificates;
+    client.DataMode = values.data;
+    FtpClient::Timeouts timeouts;
+    timeouts.lookupMs = timeouts.connectMs = timeouts.replyMs = timeouts.dataConnectionMs = timeouts.sendMs =
+        timeouts.tlsHandshakeMs = options.timeoutMs;
+    client.setTimeouts(timeouts);
+
+    QString verb;       // of the last command sent
+    FtpReply lastReply; // to it
+    bool appendStarted = false;
+    bool quitting = false; // the client's "QUIT" after a failure is not the step that failed
+    client.OnCommandSent = [&](const QString& line) {
+        const QString sent = line.section(' ', 0, 0);
+        quitting = sent == "QUIT";
+        if (!quitting) {
+            verb = sent;
+            lastReply = FtpReply();
+        }
+        Print("-> " + (sent == "PASS" ? QStringLiteral("PASS ********") : line));
+    };
+    client.OnReplyReceived = [&](const FtpReply& reply) {
+        for (const QByteArray& line : reply.lines())
+            Print("<- " + FtpReply({line}).text());
+        if (quitting)
+            return;
+        lastReply = reply;
+        if (verb == "APPE" && reply.code() >= 100 && reply.code() <= 199)
+            appendStarted = true;
+    };
+    client.OnTlsEstablished = [](const QString& connection, const QString& description) {
+        Print(QStringLiteral("   TLS on the %1: %2").arg(connection, description));
+    };
+    client.OnConnect = [&] {
+        client.ChangeDir(values.directory);
+        client.Mode(MODE_BYTE);
+        client.Allocate(LocalFileSize(emptyFile));
+        client.UploadAppend(emptyFile, options.remote);
+    };
+
+    Attempt attempt;
+    std::exception_ptr failure;
+    try {
+        client.Connect();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        try {
+            client.Disconnect();
+        } catch (...) {
+            attempt.quitTrouble = Report(std::current_exception()).shown();
+            Print("error: " + attempt.quitTrouble);
+        }
+        attempt.delivered = true;
+        return attempt;
+    }
+    const ErrorReport error = Report(failure);
+    Print("error: " + error.shown());
+    // The step is that of the last command sent, unless the login never finished.
+    const bool refused = error.kind == QLatin1String("refused: ");
+    const int code = lastReply.code();
+    if (verb == "CWD" && refused) {
+        attempt.failedAt = Step::ChangeDir;
+    } else if (verb == "PORT" || verb == "EPSV" || verb == "PASV" ||
+               (verb == "APPE" && (DataConnectionReply(code) || (appendStarted && !refused)))) {
+        attempt.failedAt = Step::DataConnection;
+    } else {
+        attempt.failedAt = Step::Other;
+    }
+    // Judged by the error's own text where no command was refused: the kind's words ("socket or TLS")
+    // say nothing about TLS. A data connection that failed after "APPE" is the data port step's affair.
+    const QString step = attempt.failedAt != Step::DataConnection ? verb
+                         : values.data == FtpDataMode::Active     ? QStringLiteral("PORT")
+                                                                  : QStringLiteral("EPSV");
+    QString advice = refused ? Advice(step, lastReply.text(), values.directory) : TlsAdvice(error.text);
+    if (advice.isEmpty() && attempt.failedAt == Step::DataConnection)
+        advice = Advice(step, QString(), values.directory);
+    attempt.advice = advice;
+    return attempt;
+}
+
 int Check(const Options& options) {
     QTemporaryDir folder;
     QFile empty(folder.filePath(QString::fromLatin1(OrderFileName)));
@@ -182,83 +363,83 @@ int Check(const Options& options) {
     }
     empty.close();
 
-    FtpClient client;
-    client.Host = options.host;
-    client.Port = options.port;
-    client.UserID = options.user;
-    client.Password = options.password;
-    client.Tls = options.tls.mode;
-    client.TlsCaCertificates = options.tls.caCertificates;
-    FtpClient::Timeouts timeouts;
-    timeouts.lookupMs = timeouts.connectMs = timeouts.replyMs = timeouts.dataConnectionMs = timeouts.sendMs =
-        timeouts.tlsHandshakeMs = options.timeoutMs;
-    client.setTimeouts(timeouts);
-
-    QString awaiting;             // the verb of the last command sent
-    QString refusedVerb, refusal; // the first command that the server refused, and how
-    client.OnCommandSent = [&](const QString& line) {
-        awaiting = line.section(' ', 0, 0);
-        Print("-> " + (awaiting == "PASS" ? QStringLiteral("PASS ********") : line));
-    };
-    client.OnReplyReceived = [&](const FtpReply& reply) {
-        for (const QByteArray& line : reply.lines())
-            Print("<- " + FtpReply({line}).text());
-        if (reply.code() >= 400 && reply.code() <= 599 && refusedVerb.isEmpty() && awaiting != "QUIT") {
-            refusedVerb = awaiting;
-            refusal = reply.text();
-        }
-    };
-    client.OnTlsEstablished = [](const QString& connection, const QString& description) {
-        Print(QStringLiteral("   TLS on the %1: %2").arg(connection, description));
-    };
-    client.OnConnect = [&] {
-        client.ChangeDir(options.changeDir.value_or(QString()));
-        client.Mode(MODE_BYTE);
-        client.Allocate(LocalFileSize(empty.fileName()));
-        client.UploadAppend(empty.fileName(), options.remote);
-    };
-
-    Print(QStringLiteral("check_server: %1 port %2, account %3, TLS %4, order file %5")
+    Print(QStringLiteral("check_server: %1 port %2, account %3, TLS %4, %5, order file %6")
               .arg(options.host)
               .arg(options.port)
               .arg(options.user, options.tls.mode == FtpTlsMode::Required ? "required" : "off",
-                   options.remote));
-    std::exception_ptr failure;
-    try {
-        client.Connect();
-    } catch (...) {
-        failure = std::current_exception();
+                   Describe(options.checked), options.remote));
+    const Attempt first = Exchange(options, options.checked, empty.fileName());
+    if (first.delivered) {
+        if (options.checked.data == FtpDataMode::Active)
+            Print(QStringLiteral("note: the server reached this computer for the data; customers behind a "
+                                 "home router cannot take its connection (run with --data passive to check "
+                                 "passive data connections)"));
+        QString verdict = QStringLiteral("verdict: orders would arrive: the server took the append to %1")
+                              .arg(options.remote);
+        if (!first.quitTrouble.isEmpty())
+            verdict += QStringLiteral(" (it then refused \"QUIT\", which loses nothing)");
+        if (options.checked != options.build)
+            verdict += "; " + BuildLine(options.checked);
+        Print(verdict);
+        return 0;
     }
-    const QString variant =
-        options.changeDir ? QStringLiteral(" (with \"CWD %1\" in place of the program's empty \"CWD \")")
-                                .arg(*options.changeDir)
-                          : QString();
-    if (failure) {
-        const ErrorReport error = Report(failure);
-        Print("error: " + error.shown());
-        // Judged by the error's own text: the kind's words ("socket or TLS") say nothing about TLS.
-        const QString advice = refusedVerb.isEmpty() ? TlsAdvice(error.text) : Advice(refusedVerb, refusal);
-        Print("verdict: ORDERS WOULD NOT ARRIVE" + variant + (advice.isEmpty() ? QString() : ": " + advice));
+
+    // The other values, each on a fresh connection and with an empty append as well.
+    ExchangeValues values = options.checked;
+    Attempt latest = first;
+    QStringList tried;
+    const auto again = [&](const ExchangeValues& candidate, const QString& what) {
+        Print(QStringLiteral("\n== Again on a fresh connection with %1 (diagnosis only, an empty append)")
+                  .arg(what));
+        tried.append(what);
+        return Exchange(options, candidate, empty.fileName());
+    };
+    if (first.failedAt == Step::ChangeDir) {
+        bool passed = false;
+        for (const QString& candidate : {QString(), QStringLiteral("."), QStringLiteral("/")}) {
+            if (candidate == options.checked.directory)
+                continue;
+            const Attempt attempt =
+                again({values.data, candidate}, QStringLiteral("\"CWD %1\"").arg(candidate));
+            if (attempt.failedAt != Step::ChangeDir) {
+                values.directory = candidate;
+                latest = attempt;
+                passed = true;
+                break;
+            }
+        }
+        if (!passed) {
+            Print(QStringLiteral("verdict: ORDERS WOULD NOT ARRIVE: %1; the server refuses %2 as well: ask "
+                                 "for the folder that holds the folder named after the web host and build "
+                                 "with -DVENDOR_FTP_DIRECTORY=<that folder>")
+                      .arg(first.advice, tried.join(QStringLiteral(", "))));
+            return 1;
+        }
+    }
+    if (latest.failedAt == Step::DataConnection) {
+        const FtpDataMode other =
+            values.data == FtpDataMode::Active ? FtpDataMode::Passive : FtpDataMode::Active;
+        const Attempt attempt =
+            again({other, values.directory}, QStringLiteral("%1 data connections").arg(DataName(other)));
+        if (attempt.delivered || attempt.failedAt != Step::DataConnection) {
+            values.data = other;
+            latest = attempt;
+        }
+    }
+    if (latest.delivered) {
+        Print(QStringLiteral("verdict: ORDERS WOULD NOT ARRIVE with %1: %2; they would with %3: %4")
+                  .arg(Describe(options.checked), first.advice, Describe(values), BuildLine(values)));
         return 1;
     }
-    QString quitTrouble;
-    try {
-        client.Disconnect();
-    } catch (...) {
-        quitTrouble = Report(std::current_exception()).shown();
-        Print("error: " + quitTrouble);
-    }
-    if (options.changeDir) {
-        Print(QStringLiteral("verdict: the rest of the exchange went through%1, but the program sends the "
-                             "empty \"CWD \": run without --cwd for the program's verdict")
-                  .arg(variant));
-        return 1;
-    }
-    Print(
-        QStringLiteral("verdict: orders would arrive: the server took the append to %1").arg(options.remote) +
-        (quitTrouble.isEmpty() ? QString()
-                               : QStringLiteral(" (it then refused \"QUIT\", which loses nothing)")));
-    return 0;
+    QString verdict = QStringLiteral("verdict: ORDERS WOULD NOT ARRIVE");
+    if (!first.advice.isEmpty())
+        verdict += ": " + first.advice;
+    if (!tried.isEmpty() && latest.advice != first.advice)
+        verdict += QStringLiteral("; with %1 it went further, but %2").arg(Describe(values), latest.advice);
+    else if (!tried.isEmpty())
+        verdict += QStringLiteral("; %1 did not help").arg(tried.join(QStringLiteral(", ")));
+    Print(verdict);
+    return 1;
 }
 
 } // namespace
