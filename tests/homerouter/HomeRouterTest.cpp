@@ -359,32 +359,105 @@ CheckRun CheckServer(const QStringList& arguments) {
     return run;
 }
 
-// What the vendor sees when running tools/check-server on a customer's computer.
-TEST_F(HomeRouterTest, CheckServerFromTheHomeSideSaysThatActiveOrdersWouldNotArrive) {
-    const ServerSite site = SiteOf(Server::Demo);
-    const QStringList common = {"--host", network.host, "--port",     QString::number(site.port),
-                                "--user", site.user,    "--password", site.password};
-    for (const bool tls : {false, true}) {
-        SCOPED_TRACE(tls ? "TLS" : "clear text");
+struct CheckCase {
+    const char* name;
+    Server server;
+    QStringList arguments; // besides the server, its account and, with TLS, the authority
+    bool tls;
+    int exitCode;
+    QStringList shown; // regular expressions for whole lines that must appear; {home} and {home,} stand
+                       // for the home address with dots and with commas
+    QString verdict;   // the last line
+};
+
+// What the vendor sees when running tools/check-server on a customer's computer: active mode fails with
+// the server's refusal of the home address, the check tries passive mode and names the values to build
+// with; passive mode passes.
+TEST_F(HomeRouterTest, CheckServerFromTheHomeSideNamesTheValuesThatWork) {
+    const QString activeRefused =
+        R"(error: refused: 501 Rejected data connection to foreign address {home}:\d+\.)";
+    const QString homePort = R"(-> PORT {home,},\d+,\d+)";
+    const QString wouldArrive = "verdict: orders would arrive: the server took the append to %1; build with "
+                                "-DVENDOR_FTP_DATA=passive "
+                                "-DVENDOR_FTP_DIRECTORY=%2";
+    const QString onlyPassive =
+        "verdict: ORDERS WOULD NOT ARRIVE with active data connections and \"CWD \": the server refuses "
+        "active "
+        "data connections (\"PORT\") or cannot reach this computer; customers behind a home router need "
+        "passive ones; they would with passive data connections and \"CWD \": build with "
+        "-DVENDOR_FTP_DATA=passive -DVENDOR_FTP_DIRECTORY=";
+    const QList<CheckCase> cases = {
+        {"demo server, active",
+         Server::Demo,
+         {"--data", "active"},
+         false,
+         1,
+         {homePort, activeRefused},
+         onlyPassive},
+        {"demo server, TLS, active",
+         Server::Demo,
+         {"--data", "active"},
+         true,
+         1,
+         {homePort, activeRefused},
+         onlyPassive},
+        {"demo server, TLS, passive",
+         Server::Demo,
+         {"--data", "passive"},
+         true,
+         0,
+         {"-> EPSV", R"(   TLS on the data connection: .*)"},
+         wouldArrive.arg(RemotePath(), "")},
+        {"vsftpd, TLS, passive, \"CWD .\"",
+         Server::Vsftpd,
+         {"--data", "passive", "--directory", "."},
+         true,
+         0,
+         {"-> CWD .", "-> EPSV"},
+         wouldArrive.arg(RemotePath(), ".")},
+        // The build values as they stand: the check finds both that vsftpd needs.
+        {"vsftpd, TLS, active, \"CWD \"",
+         Server::Vsftpd,
+         {"--data", "active", "--directory", ""},
+         true,
+         1,
+         {"error: refused: 550 Failed to change directory.", homePort,
+          "error: refused: 500 Illegal PORT command."},
+         "verdict: ORDERS WOULD NOT ARRIVE with active data connections and \"CWD \": the server refuses the "
+         "empty \"CWD \" that the program sends right after the login, so the program stops there; they "
+         "would "
+         "with passive data connections and \"CWD .\": build with -DVENDOR_FTP_DATA=passive "
+         "-DVENDOR_FTP_DIRECTORY=."},
+    };
+    for (const CheckCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ServerSite site = SiteOf(c.server);
+        if (!site.missing.isEmpty()) {
+            std::cout << "home-router: check-server, " << c.name << ": skipped, "
+                      << site.missing.toStdString() << '\n';
+            continue;
+        }
+        QStringList arguments = {"--host", network.host, "--port",     QString::number(site.port),
+                                 "--user", site.user,    "--password", site.password};
+        arguments +=
+            c.tls ? QStringList{"--tls", "required", "--ca", network.caFile} : QStringList{"--tls", "off"};
         const QByteArray before = Held(site);
-        const CheckRun run =
-            CheckServer(common + (tls ? QStringList{"--tls", "required", "--ca", network.caFile}
-                                      : QStringList{"--tls", "off"}));
-        std::cout << "home-router: check-server, " << (tls ? "TLS" : "clear text") << ", after "
-                  << run.elapsedMs << " ms:\n"
-                  << run.output.toStdString();
-        EXPECT_EQ(run.exitCode, 1);
-        const QString homePort =
-            QStringLiteral("-> PORT ") + QString(network.homeAddress).replace('.', ',') + ',';
-        EXPECT_TRUE(run.output.contains(homePort)) << run.output.toStdString();
-        EXPECT_TRUE(run.output.contains(QRegularExpression(
-            QStringLiteral(R"(\nerror: refused: 501 Rejected data connection to foreign address %1:\d+\.\n)")
-                .arg(QRegularExpression::escape(network.homeAddress)))))
-            << run.output.toStdString();
-        EXPECT_TRUE(run.output.endsWith("verdict: ORDERS WOULD NOT ARRIVE: the server refuses active-mode "
-                                        "data connections (\"PORT\"), or "
-                                        "cannot reach this computer\n"))
-            << run.output.toStdString();
+        const CheckRun run = CheckServer(arguments + c.arguments);
+        std::cout << "home-router: check-server, " << c.name << ", after " << run.elapsedMs
+                  << " ms: " << run.output.trimmed().section('\n', -1).toStdString() << '\n';
+
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output.toStdString();
+        const QStringList lines = run.output.split('\n');
+        for (const QString& shown : c.shown) {
+            const QString pattern = QString(shown)
+                                        .replace("{home,}", QString(network.homeAddress).replace('.', ','))
+                                        .replace("{home}", QRegularExpression::escape(network.homeAddress));
+            EXPECT_TRUE(lines.indexOf(QRegularExpression(QRegularExpression::anchoredPattern(pattern))) >= 0)
+                << pattern.toStdString() << " in:\n"
+                << run.output.toStdString();
+        }
+        EXPECT_EQ(run.output.trimmed().section('\n', -1).toStdString(), c.verdict.toStdString());
+        // The check appends nothing: its order file is empty.
         EXPECT_EQ(Held(site), before);
     }
 }
