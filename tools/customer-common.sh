@@ -28,7 +28,9 @@ start_display() {
     mkdir -m 700 "$work/runtime"
     export XDG_RUNTIME_DIR=$work/runtime
     local display=:$((200 + RANDOM % 300))
-    Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    # -noreset: by default the server resets whenever its last client leaves, and a connection made
+    # meanwhile (the program's, right after the readiness probe) fails now and then.
+    Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp -noreset >"$shots/xvfb.log" 2>&1 &
     pids+=($!)
     export DISPLAY=$display
     for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
