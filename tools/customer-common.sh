@@ -1,9 +1,12 @@
 # Shared by the scripted customers (tools/customer, tools/blind-customer): a virtual display, the demo FTP
 # server with the account built into the program, and the checks of what the vendor and the customer
 # keep. Source it after setting `top`, `shots` (screenshot folder), `name` (the script's name) and, for
-# another build than build/, `build`; `server_options` are further options of the demo server (TLS).
+# another build than build/, `build`; `server_options` are further options of the demo server (TLS);
+# `ftp_root`, when set, is the root of a demo server that is already running (tools/home-router's).
 
 work=$(mktemp -d)
+external_server=${ftp_root:+yes}
+ftp_root=${ftp_root:-$work/ftp-root}
 pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -28,7 +31,9 @@ start_display() {
     mkdir -m 700 "$work/runtime"
     export XDG_RUNTIME_DIR=$work/runtime
     local display=:$((200 + RANDOM % 300))
-    Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    # -noreset: by default the server resets whenever its last client leaves, and a connection made
+    # meanwhile (the program's, right after the readiness probe) fails now and then.
+    Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp -noreset >"$shots/xvfb.log" 2>&1 &
     pids+=($!)
     export DISPLAY=$display
     for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
@@ -37,9 +42,13 @@ start_display() {
 
 # The vendor's server, append only, with the account built into the program.
 start_ftp_server() {
-    mkdir -p "$work/ftp-root" "$work/customer"
+    mkdir -p "$ftp_root" "$work/customer"
+    if [ -n "$external_server" ]; then
+        echo "$name: the FTP server is already running, its files in $ftp_root"
+        return
+    fi
     coproc server { exec /usr/bin/python3 "$top/tools/ftp_server.py" --host 127.0.0.1 --port "$port" \
-        --root "$work/ftp-root" --folder "$host" --user "$user" --password "$password" \
+        --root "$ftp_root" --folder "$host" --user "$user" --password "$password" \
         ${server_options[@]+"${server_options[@]}"}; }
     pids+=("$server_PID")
     read -r -t 20 ready <&"${server[0]}" || fail "the FTP server did not start on port $port"
@@ -59,7 +68,7 @@ wait_for_program_end() {
 # What the vendor received (one record of Mario Rossi's order for `product`) and what the customer keeps.
 check_files() {
     local product=$1
-    local remote=$work/ftp-root/$host/xLomberkAcq.txt
+    local remote=$ftp_root/$host/xLomberkAcq.txt
     local local_file=$work/customer/xLomberkAcq.txt
     [ -f "$remote" ] || fail "nothing arrived on the server"
     local lines
@@ -69,6 +78,9 @@ check_files() {
     grep -q $'^ %6& mario.rossi@example.it\r$' "$remote" || fail "the address line is wrong"
     grep -q "^ %7& $product"$'\r$' "$remote" || fail "the product line is wrong"
     [ "$(tail -c 4 "$remote" | od -An -tx1 | tr -d ' ')" = "0d0a0d0a" ] || fail "the remote record does not end in an empty line"
+    if [ -f "$work/record-sent" ]; then
+        cmp -s "$work/record-sent" "$remote" || fail "what arrived is not the record that was sent, byte for byte"
+    fi
     head -n1 "$local_file" | grep -q 'by "QRB SOFTWARE"' || fail "the local file does not hold the instructions"
     [ "$(tr -cd '\n' <"$local_file" | wc -c)" -eq 48 ] || fail "the instructions do not have 49 lines"
     cp "$remote" "$shots/remote-xLomberkAcq.txt"

@@ -46,6 +46,18 @@ def parse_arguments():
     parser.add_argument("--data-via", type=int, metavar="PORT",
                         help="for tests: open active data connections to this loopback port (a recording "
                              "relay) instead of the address in PORT")
+    parser.add_argument("--permit-foreign-addresses", action="store_true",
+                        help="for tests: accept a PORT that names another address than the client's (no "
+                             "bounce protection), as some servers do")
+    parser.add_argument("--active-timeout", type=float, metavar="SECONDS",
+                        help="how long an active data connection may take to connect (pyftpdlib: 30)")
+    parser.add_argument("--masquerade-address", metavar="ADDRESS",
+                        help="for tests: the address to name in PASV replies, as a server behind its own "
+                             "router names its public (or a wrong, private) address")
+    parser.add_argument("--no-epsv", action="store_true",
+                        help="for tests: answer EPSV as an unknown command, as servers without RFC 2428 do")
+    parser.add_argument("--passive-ports", metavar="LOW-HIGH",
+                        help="the range of ports to listen on for passive data connections")
     parser.add_argument("--port-file", metavar="FILE",
                         help="also write the port into FILE once listening, for a caller that cannot read "
                              "this program's output (a Windows test under Wine)")
@@ -83,6 +95,20 @@ def make_handler(arguments):
         TlsHandler.tls_data_required = arguments.tls == "required"
         TlsHandler.ssl_options = SSL.OP_NO_SSLv2 | SSL.OP_NO_SSLv3 | SSL.OP_NO_COMPRESSION
         base = TlsHandler
+
+    class DataPortHandler(base):
+        permit_foreign_addresses = arguments.permit_foreign_addresses
+        masquerade_address = arguments.masquerade_address
+        if arguments.active_timeout is not None:
+            class active_dtp(base.active_dtp):
+                timeout = arguments.active_timeout
+        if arguments.no_epsv:
+            proto_cmds = {name: value for name, value in base.proto_cmds.items() if name != "EPSV"}
+        if arguments.passive_ports:
+            low, high = (int(port) for port in arguments.passive_ports.split("-"))
+            passive_ports = range(low, high + 1)
+
+    base = DataPortHandler
     if arguments.data_via is None:
         return base
 
