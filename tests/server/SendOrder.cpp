@@ -9,8 +9,8 @@
 // --ca turns FTP over TLS on, trusting that authority. --directory is the argument of "CWD" (empty, as the
 // program sends it, by default). --wait-for-go prints "ready" once the order is about to be appended and
 // waits for a line on standard input, so that a test can start every append at the same moment.
-// Exit status 0 when the append went through with a final 2xx reply; 1 with the error on stderr; 2 for
-// wrong use.
+// Exit status 0 when the append went through with a final 2xx reply; 1 with the error on stderr, after
+// the verb of the last command sent ("send_order: CWD: 550 ..."); 2 for wrong use.
 #include "ftp/FtpClient.h"
 #include "ftp/FtpErrors.h"
 
@@ -90,12 +90,13 @@ int main(int argc, char** argv) {
     client.setTimeouts(timeouts);
 
     int appendReply = 0; // the final reply to the append: a refusal there loses the order silently
-    bool appending = false;
+    QString verb;        // of the last command sent before any "QUIT", which follows every failure
     client.OnCommandSent = [&](const QString& line) {
-        appending = line.startsWith("APPE ");
+        if (!line.startsWith("QUIT"))
+            verb = line.section(' ', 0, 0);
     };
     client.OnReplyReceived = [&](const FtpReply& reply) {
-        if (appending && reply.code() >= 200)
+        if (verb == "APPE" && reply.code() >= 200)
             appendReply = reply.code();
     };
     const QString localFile = parser.value(file);
@@ -111,11 +112,11 @@ int main(int argc, char** argv) {
         client.Connect();
         client.Disconnect();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "send_order: %s\n", e.what());
+        std::fprintf(stderr, "send_order: %s: %s\n", qPrintable(verb.isEmpty() ? "connect" : verb), e.what());
         return 1;
     }
     if (appendReply < 200 || appendReply > 299) {
-        std::fprintf(stderr, "send_order: the append ended with %d\n", appendReply);
+        std::fprintf(stderr, "send_order: APPE: the append ended with %d\n", appendReply);
         return 1;
     }
     return 0;
