@@ -20,7 +20,7 @@ import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler
-from pyftpdlib.servers import FTPServer
+from pyftpdlib.servers import ThreadedFTPServer
 
 
 def parse_arguments():
@@ -138,7 +138,10 @@ def main():
     handler.authorizer = authorizer
     handler.banner = "FTP server ready."
 
-    server = FTPServer((arguments.host, arguments.port), handler)
+    # One thread per connection: pyftpdlib's single-threaded server, with fifty customers ordering at once,
+    # left a few of their connections unserved (a command or a data connection never answered) until the
+    # customers' waits ran out and the orders were lost.
+    server = ThreadedFTPServer((arguments.host, arguments.port), handler)
 
     def stop(_signal_number, _frame):
         raise SystemExit(0)

@@ -1,0 +1,240 @@
+// The recommended order server of server/vsftpd/, set up by its own account script and running its own
+// configuration file: an order arrives byte for byte over TLS with the data connection resuming the
+// session, through the program's FTP client; every command outside the order's exchange is refused and
+// changes nothing; logins without TLS, and for any other account, are refused.
+#include "RecommendedVsftpd.h"
+#include "ServerTestSupport.h"
+
+#include "ftp/FtpClient.h"
+#include "ftp/FtpErrors.h"
+#include "ftp/FtpReply.h"
+#include "ftp/FtpTls.h"
+
+#include <QDir>
+#include <QSslSocket>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class RecommendedVsftpdTest : public ::testing::Test {
+protected:
+    // One server for the suite: its set-up (certificates, account) takes about a second.
+    static void SetUpTestSuite() { server = std::make_unique<RecommendedVsftpd>(); }
+    static void TearDownTestSuite() { server.reset(); }
+
+    void SetUp() override {
+        if (!server->skip().isEmpty())
+            GTEST_SKIP() << server->skip().toStdString();
+        ASSERT_TRUE(server->failure().isEmpty()) << server->failure().toStdString();
+        ASSERT_TRUE(folder.isValid());
+    }
+
+    // The client as the program sets it up for this server: TLS, the test authority, the order account.
+    void Prepare(FtpClient& client, QStringList& exchange) {
+        client.Host = QStringLiteral("localhost");
+        client.Port = server->port();
+        client.UserID = RecommendedVsftpd::User;
+        client.Password = RecommendedVsftpd::Password;
+        client.Tls = FtpTlsMode::Required;
+        client.TlsCaCertificates = server->authority();
+        RecordExchange(client, exchange);
+    }
+
+    static std::unique_ptr<RecommendedVsftpd> server;
+    QTemporaryDir folder;
+};
+
+std::unique_ptr<RecommendedVsftpd> RecommendedVsftpdTest::server;
+
+TEST_F(RecommendedVsftpdTest, OrdersAppendByteForByteOverTlsWithTheSessionResumed) {
+    const QByteArray before = ReadFile(server->orderFile());
+    ASSERT_NE(before, "<missing>") << "the account script makes the order file";
+    const QList<QByteArray> orders = {OrderRecordBytes(1), OrderRecordBytes(2)};
+
+    for (const QByteArray& order : orders) {
+        const QString localFile = folder.filePath("xLomberkAcq.txt");
+        WriteFile(localFile, order);
+        FtpClient client;
+        QStringList exchange;
+        Prepare(client, exchange);
+        const QString error = RaisedText(Outcome([&] {
+            SendOrder(client, RecommendedVsftpd::Directory, localFile, "localhost/xLomberkAcq.txt");
+            client.Disconnect();
+        }));
+        EXPECT_EQ(error.toStdString(), "") << server->log().toStdString();
+        // The final 226 also says that the data connection ended with a TLS close (strict_ssl_read_eof).
+        EXPECT_EQ(
+            exchange.join(" | ").toStdString(),
+            QStringLiteral("220 | AUTH TLS | 234 | USER orders | 331 | PASS order-test-2026 | 230 | "
+                           "PBSZ 0 | 200 | PROT P | 200 | CWD . | 250 | TYPE L 8 | 200 | ALLO %1 | 202 | "
+                           "PORT | 200 | APPE localhost/xLomberkAcq.txt | 150 | 226 | QUIT | 221")
+                .arg(order.size())
+                .toStdString());
+    }
+    // The second order lands after the first, on the existing file.
+    EXPECT_TRUE(ReadFile(server->orderFile()) == before + orders[0] + orders[1]);
+
+    // A data connection that does not resume the control connection's session is refused.
+    const QString localFile = folder.filePath("xLomberkAcq.txt");
+    WriteFile(localFile, OrderRecordBytes(3));
+    FtpClient client;
+    QStringList exchange;
+    Prepare(client, exchange);
+    client.setTlsSessionReuseForTesting(false);
+    Outcome([&] {
+        SendOrder(client, RecommendedVsftpd::Directory, localFile, "localhost/xLomberkAcq.txt");
+        client.Disconnect();
+    });
+    EXPECT_TRUE(exchange.contains("522")) << exchange.join(' ').toStdString();
+    EXPECT_TRUE(ReadFile(server->orderFile()) == before + orders[0] + orders[1]);
+}
+
+// A bare control connection, for the commands that the program never sends.
+class ControlSession {
+public:
+    // Connects, reads the greeting, protects the connection and logs in as the order account.
+    QString logIn(quint16 port, const QList<QSslCertificate>& authority) {
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        if (!socket.waitForConnected(10000))
+            return "no connection";
+        QString trouble = expect("", "220");
+        if (!trouble.isEmpty())
+            return trouble;
+        if (!(trouble = expect("AUTH TLS", "234")).isEmpty())
+            return trouble;
+        socket.setSslConfiguration(ftptls::ClientConfiguration(authority));
+        socket.setPeerVerifyName(QStringLiteral("localhost"));
+        socket.startClientEncryption();
+        if (!socket.waitForEncrypted(10000))
+            return "TLS: " + socket.errorString();
+        for (const auto& [line, code] :
+             {std::pair{QString("USER ") + RecommendedVsftpd::User, "331"},
+              std::pair{QString("PASS ") + RecommendedVsftpd::Password, "230"},
+              std::pair{QString("PBSZ 0"), "200"}, std::pair{QString("PROT P"), "200"}})
+            if (!(trouble = expect(line, code)).isEmpty())
+                return trouble;
+        return QString();
+    }
+
+    // Sends a line (none when empty) and returns the first line of the reply, or what went wrong.
+    QString command(const QString& line) {
+        if (!line.isEmpty()) {
+            socket.write(line.toLatin1() + "\r\n");
+            socket.flush();
+        }
+        while (!reader.hasReply()) {
+            if (!socket.waitForReadyRead(10000))
+                return "<no reply>";
+            reader.feed(socket.readAll());
+        }
+        return reader.takeReply().text();
+    }
+
+private:
+    QString expect(const QString& line, const QString& code) {
+        const QString reply = command(line);
+        return reply.startsWith(code + ' ') ? QString() : line + " -> " + reply;
+    }
+
+    QSslSocket socket;
+    FtpReplyReader reader;
+};
+
+TEST_F(RecommendedVsftpdTest, EveryCommandOutsideTheOrdersExchangeIsRefusedAndChangesNothing) {
+    const QByteArray before = ReadFile(server->orderFile());
+    ControlSession session;
+    ASSERT_EQ(session.logIn(server->port(), server->authority()), "");
+
+    struct Case {
+        const char* command;
+        const char* reply; // the beginning of the reply's first line
+    };
+    // A data port is offered first, so a data command would have one to run on.
+    const Case cases[] = {
+        {"PASV", "227 Entering Passive Mode (127,0,0,1,"},
+        {"LIST", "550 Permission denied."},
+        {"NLST localhost", "550 Permission denied."},
+        {"MLSD", "550 Permission denied."},
+        {"STAT localhost", "550 Permission denied."},
+        {"RETR localhost/xLomberkAcq.txt", "550 Permission denied."},
+        {"SIZE localhost/xLomberkAcq.txt", "550 Permission denied."},
+        {"MDTM localhost/xLomberkAcq.txt", "550 Permission denied."},
+        {"STOR localhost/xLomberkAcq.txt", "550 Permission denied."},
+        {"STOU", "550 Permission denied."},
+        {"REST 0", "550 Permission denied."},
+        {"DELE localhost/xLomberkAcq.txt", "550 Permission denied."},
+        {"RNFR localhost/xLomberkAcq.txt", "550 Permission denied."},
+        {"RNTO localhost/taken.txt", "550 Permission denied."},
+        {"MKD localhost/new", "550 Permission denied."},
+        {"XMKD localhost/new", "550 Permission denied."},
+        {"RMD localhost", "550 Permission denied."},
+        {"SITE CHMOD 666 localhost/xLomberkAcq.txt", "550 Permission denied."},
+        {"PWD", "550 Permission denied."},
+        // Append is allowed, but only to the existing order file: the account can create no file.
+        {"APPE localhost/new.txt", "553 Could not create file."},
+        {"APPE new.txt", "553 Could not create file."},
+        // Locked into its home: the host's folders are not there.
+        {"CWD /etc", "550 Failed to change directory."},
+        {"CWD ..", "250 Directory successfully changed."},
+        {"APPE etc/passwd", "553 Could not create file."},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(session.command(c.command).startsWith(c.reply)) << c.command;
+
+    EXPECT_TRUE(ReadFile(server->orderFile()) == before);
+    EXPECT_EQ(QDir(server->home()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"localhost"});
+    EXPECT_EQ(
+        QDir(server->home() + "/localhost").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList{"xLomberkAcq.txt"});
+}
+
+TEST_F(RecommendedVsftpdTest, LoginsWithoutTlsOrForAnotherAccountAreRefused) {
+    struct Case {
+        const char* name;
+        FtpTlsMode tls;
+        QString user, password;
+        QString refusal;  // the error that ends the login
+        QString exchange; // commands and replies, " | " between them
+    };
+    const Case cases[] = {
+        {"the order account in clear text: refused before its password goes out", FtpTlsMode::Off,
+         RecommendedVsftpd::User, RecommendedVsftpd::Password,
+         "530 Non-anonymous sessions must use encryption.",
+         "220 | USER orders | 530 Non-anonymous sessions must use encryption. | QUIT"},
+        {"another system account: refused before a password is asked for", FtpTlsMode::Required, "root",
+         "secret", "530 Permission denied.",
+         "220 | AUTH TLS | 234 | USER root | 530 Permission denied. | QUIT | 221"},
+        {"an anonymous login", FtpTlsMode::Required, "anonymous", "guest@example.com",
+         "530 Anonymous sessions may not use encryption.",
+         "220 | AUTH TLS | 234 | USER anonymous | 530 Anonymous sessions may not use encryption. | QUIT | "
+         "221"},
+        {"the order account with a wrong password", FtpTlsMode::Required, RecommendedVsftpd::User, "wrong",
+         "530 Login incorrect.",
+         "220 | AUTH TLS | 234 | USER orders | 331 | PASS wrong | 530 Login incorrect. | QUIT | 221"},
+    };
+    for (const Case& c : cases) {
+        FtpClient client;
+        QStringList exchange;
+        Prepare(client, exchange);
+        client.Tls = c.tls;
+        client.UserID = c.user;
+        client.Password = c.password;
+        client.OnReplyReceived = [&exchange](const FtpReply& reply) {
+            exchange.append(reply.code() >= 400 ? reply.text() : QString::number(reply.code()));
+        };
+        bool loggedIn = false;
+        client.OnConnect = [&loggedIn] {
+            loggedIn = true;
+        };
+        const QString error = RaisedText(Outcome([&] { client.Connect(); }));
+        EXPECT_FALSE(loggedIn) << c.name;
+        EXPECT_EQ(error.toStdString(), c.refusal.toStdString()) << c.name;
+        EXPECT_EQ(exchange.join(" | ").toStdString(), c.exchange.toStdString()) << c.name;
+    }
+}
+
+} // namespace
