@@ -1,6 +1,7 @@
 // tools/check-server's program against the demo server, with and without TLS, and against a scripted
 // server that refuses the empty "CWD ": the exchange it shows, its verdict, and that it changes nothing.
 #include "ClosedPort.h"
+#include "LinuxSide.h"
 #include "PyFtpServer.h"
 #include "ScriptedFtpServer.h"
 #include "TestPki.h"
@@ -89,8 +90,9 @@ TEST_P(CheckServerTest, ShowsTheExchangeAndTheVerdictAndChangesNothing) {
     } else {
         QStringList tls;
         if (c.server == Server::DemoWithTls)
-            tls = {"--tls-cert",          pki.localhost.certificateFile, "--tls-key",
-                   pki.localhost.keyFile, "--tls-session-reuse",         "required"};
+            tls = {"--tls-cert",          LinuxPath(pki.localhost.certificateFile),
+                   "--tls-key",           LinuxPath(pki.localhost.keyFile),
+                   "--tls-session-reuse", "required"};
         demo = std::make_unique<PyFtpServer>(PYFTPD_SCRIPT, "1234567@localhost", "demo2026", tls);
         ASSERT_TRUE(demo->failure().isEmpty()) << demo->failure().toStdString();
         port = demo->port();

@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSslSocket>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -223,6 +224,9 @@ int Check(const Options& options) {
               .arg(options.port)
               .arg(options.user, options.tls.mode == FtpTlsMode::Required ? "required" : "off",
                    options.remote));
+    if (options.tls.mode == FtpTlsMode::Required)
+        Print(QStringLiteral("   TLS library: %1, %2")
+                  .arg(QSslSocket::activeBackend(), QSslSocket::sslLibraryVersionString()));
     std::exception_ptr failure;
     try {
         client.Connect();
