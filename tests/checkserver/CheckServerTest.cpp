@@ -39,7 +39,8 @@ CheckRun CheckServer(const QStringList& arguments) {
         return run;
     }
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    run.output = QString::fromUtf8(process.readAll());
+    // Windows' C library ends the lines that the program prints with CR LF.
+    run.output = QString::fromUtf8(process.readAll()).replace(QLatin1String("\r\n"), QLatin1String("\n"));
     for (const QString& line : run.output.split('\n')) {
         if (line.startsWith("-> "))
             run.commands.append(line.startsWith("-> PORT ") ? QStringLiteral("PORT") : line.mid(3));
