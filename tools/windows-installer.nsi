@@ -59,7 +59,7 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "QRB SOFTWARE"
 
 LangString NeedsWindows10 ${LANG_ENGLISH} "${PRODUCT} needs Windows 10 or later."
 LangString NeedsWindows10 ${LANG_ITALIAN} "${PRODUCT} richiede Windows 10 o successivo."
-LangString CloseTheProgram ${LANG_ENGLISH} "${PRODUCT} is open.$\r$\nClose its window, then choose Retry."
+LangString CloseTheProgram ${LANG_ENGLISH} "${PRODUCT} is open.$\r$\nClose its window, then try again."
 LangString CloseTheProgram ${LANG_ITALIAN} "${PRODUCT} è aperto.$\r$\nChiudi la sua finestra, poi scegli Riprova."
 
 Function .onInit
