@@ -16,6 +16,7 @@
 // EPSV, APPE, QUIT. libcurl (easy interface, one handle per exchange) does its own, with nothing added:
 // USER, PASS, PWD, CWD into the folder, PORT (CURLOPT_FTPPORT, EPRT off) or EPSV (CURLOPT_FTP_USE_EPSV),
 // TYPE I, APPE, QUIT. Both take eight round trips.
+#include "BenchCost.h"
 #include "BenchFigures.h"
 #include "BenchFile.h"
 #include "PyFtpServer.h"
@@ -23,7 +24,6 @@
 #include "ftp/FtpClient.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -34,7 +34,6 @@
 #include <curl/curl.h>
 #include <valgrind/callgrind.h>
 
-#include <ctime>
 
 #include <cstdio>
 #include <exception>
@@ -52,12 +51,6 @@ const QString Password = QStringLiteral("demo2026");
 const QString RemoteOrders = QStringLiteral("localhost/xLomberkAcq.txt");
 const QString RemoteLarge = QStringLiteral("localhost/large.bin");
 
-double ProcessCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return now.tv_sec + now.tv_nsec / 1e9;
-}
-
 // A line of /proc/self/status in KiB: VmHWM, the peak resident memory since the last ResetPeakResident(),
 // or VmRSS, the resident memory now.
 long StatusKiB(const char* field) {
@@ -73,19 +66,6 @@ long StatusKiB(const char* field) {
 
 void ResetPeakResident() {
     std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-struct Cost {
-    double wallSeconds = 0;
-    double cpuSeconds = 0;
-};
-
-Cost Timed(const std::function<void()>& exchange) {
-    QElapsedTimer timer;
-    const double cpuBefore = ProcessCpuSeconds();
-    timer.start();
-    exchange();
-    return {timer.nsecsElapsed() / 1e9, ProcessCpuSeconds() - cpuBefore};
 }
 
 // Shown the command lines that a client sends, when the exchanges are to be shown.
@@ -361,21 +341,6 @@ void CountedExchange(const PyFtpServer& server, const QString& small, const QStr
         Once(client, server.port(), small, RemoteOrders);
         CALLGRIND_TOGGLE_COLLECT;
     }
-}
-
-double CallgrindInstructions(const QString& profile) {
-    QFile file(profile);
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    double total = 0;
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine().trimmed();
-        for (const char* key : {"totals: ", "summary: "}) {
-            if (line.startsWith(key))
-                total = line.mid(qstrlen(key)).toDouble();
-        }
-    }
-    return total;
 }
 
 // Keeps each profile as callgrind.<client>.out in `keep` when it is given, for callgrind_annotate.

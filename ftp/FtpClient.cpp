@@ -476,8 +476,11 @@ void FtpClient::UploadAppend(const QString& localFile, const QString& remotePath
     } catch (const ESockError& e) {
         if (!m_tlsRequired)
             throw;
-        // A TLS server that drops a data connection says why on the control connection (vsftpd: 522).
-        throw ESockError(withServerRefusal(QString::fromUtf8(e.what())));
+        // A TLS server that drops a data connection says why on the control connection (vsftpd: 522), and
+        // vsftpd only once our end of it has gone too.
+        const QString text = QString::fromUtf8(e.what());
+        data.reset();
+        throw ESockError(withServerRefusal(text));
     }
     const FtpReply final = readReply();
     data.reset();

@@ -76,6 +76,9 @@ void FtpDataConnection::adopt(std::unique_ptr<QTcpSocket> socket) {
     connect(m_socket.get(), &QTcpSocket::bytesWritten, this,
             [this](qint64 bytes) { m_writtenPieces.push_back(bytes); });
     connect(m_socket.get(), &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+        // The read without waiting before the close reports a timeout when nothing was there.
+        if (error == QAbstractSocket::SocketTimeoutError)
+            return;
         if (!m_failed) {
             m_failed = true;
             m_error = error;
@@ -247,7 +250,12 @@ bool FtpDataConnection::send(QIODevice& source, int timeoutMs, const std::functi
             return false;
     }
 
-    // The orderly close (no reset) tells the server where the data end.
+    // The orderly close (no reset) tells the server where the data end. A socket closed with bytes unread
+    // is reset instead, so what the server has already sent is read first, without waiting: a TLS 1.3
+    // server's session tickets, which vsftpd would otherwise meet with "426 Failure reading network
+    // stream" for the whole upload.
+    if (m_tls)
+        m_socket->waitForReadyRead(0);
     m_socket->disconnectFromHost();
     waitForProgress(timeoutMs, [&] {
         if (m_failed || m_socket->state() == QAbstractSocket::UnconnectedState)

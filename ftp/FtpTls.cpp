@@ -1,16 +1,47 @@
 #include "ftp/FtpTls.h"
 
+#include <QSet>
 #include <QSslCipher>
 #include <QStringList>
 
 namespace ftptls {
 
+namespace {
+
+// The system's authorities as a list. Where Qt read them when TLS started (Windows: the certificate
+// store), the default configuration holds them, with any root fetched since; where Qt looks one up only
+// when a handshake needs it (Linux: the certificate folder), it holds none, and they are read here, once.
+QList<QSslCertificate> SystemCaCertificates(const QSslConfiguration& defaults) {
+    if (!defaults.caCertificates().isEmpty())
+        return defaults.caCertificates();
+    // Each authority once: the folder holds each as a file of its own and again in one bundle, and every
+    // handshake's context spends time on each one it is given.
+    static const QList<QSslCertificate> system = [] {
+        QList<QSslCertificate> unique;
+        QSet<QSslCertificate> seen;
+        for (const QSslCertificate& authority : QSslConfiguration::systemCaCertificates()) {
+            if (!seen.contains(authority)) {
+                seen.insert(authority);
+                unique.append(authority);
+            }
+        }
+        return unique;
+    }();
+    return system;
+}
+
+} // namespace
+
 QSslConfiguration ClientConfiguration(const QList<QSslCertificate>& extraCaCertificates) {
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.setProtocol(QSsl::TlsV1_2OrLater);
     configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    // The system's CA certificates stay; the vendor's own come on top.
-    configuration.addCaCertificates(extraCaCertificates);
+    // Adding any certificate, even none, stops Qt from loading the system's authorities on demand: on
+    // Linux it would trust no system authority at all, on Windows no root that the store fetches only when
+    // first needed. So the list is left alone without the vendor's own; with them, it is the system's
+    // authorities and the vendor's.
+    if (!extraCaCertificates.isEmpty())
+        configuration.setCaCertificates(SystemCaCertificates(configuration) + extraCaCertificates);
     configuration.setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
     configuration.setSslOption(QSsl::SslOptionDisableSessionTickets, false);
     return configuration;

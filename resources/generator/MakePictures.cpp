@@ -6,6 +6,7 @@
 
 #include "order/ChallengeCodes.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -21,9 +22,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -265,21 +268,14 @@ QImage Logo() {
 
 // ---- Icon ----------------------------------------------------------------------------------------------
 
-constexpr int IconSize = 32;
+// The sizes Windows asks an application icon for (title bar, task bar, Start menu, Explorer's views and
+// the settings' list of apps, at 100 % to 200 % scale), each drawn for its size, in full colour with alpha.
+constexpr std::array<int, 6> IconSizes = {16, 24, 32, 48, 64, 256};
+// From this size up the brand name is drawn in a real face; below, the smallest sizes carry a band only.
+constexpr int IconNamedFrom = 48;
 
-// The 16 standard colours; the icon is drawn with these alone.
-constexpr std::array<QRgb, 16> IconPalette = {
-    0xff000000, 0xff800000, 0xff008000, 0xff808000, 0xff000080, 0xff800080, 0xff008080, 0xffc0c0c0,
-    0xff808080, 0xffff0000, 0xff00ff00, 0xffffff00, 0xff0000ff, 0xffff00ff, 0xff00ffff, 0xffffffff,
-};
-constexpr QRgb Black = IconPalette[0];
-constexpr QRgb Navy = IconPalette[4];
-constexpr QRgb Grey = IconPalette[8];
-constexpr QRgb Red = IconPalette[9];
-constexpr QRgb Yellow = IconPalette[11];
-constexpr QRgb White = IconPalette[15];
-
-// 5-pixel-high capitals for the brand name, one row per string; K needs four columns to read as K.
+// 5-pixel-high capitals for the brand name at 32 pixels, one row per string; K needs four columns to
+// read as K.
 struct PixelGlyph {
     char letter;
     std::array<const char*, 5> rows;
@@ -310,9 +306,9 @@ void DrawPixelText(QImage& image, const char* text, int left, int top, QRgb colo
     }
 }
 
-// The head in profile, drawn pixel by pixel: a scaled outline loses nose, lips and chin at this size.
-// k outline, g face, . background.
-constexpr std::array<const char*, 23> IconHead = {
+// The head in profile at 32 pixels, drawn pixel by pixel: a scaled outline loses nose, lips and chin at
+// this size. k outline, g face, . background.
+constexpr std::array<const char*, 23> PixelHead = {
     "...kkkkkk......", //  9
     ".kkggggggkk....", // 10
     "kgggggggggggk..", // 11
@@ -337,59 +333,135 @@ constexpr std::array<const char*, 23> IconHead = {
     ".kggggggggk....", // 30
     "kggggggggggk...", // 31 shoulders
 };
-constexpr int IconHeadTop = 9;
+constexpr int PixelHeadTop = 9;
+const QPointF PixelMouth(13.5, 21.5);
 
-QImage IconPicture() {
-    QImage image(IconSize, IconSize, QImage::Format_RGB32);
-    image.fill(White);
+// The icon's colours.
+const QColor IconNavy(20, 40, 130);
+const QColor IconNavyLight(50, 85, 190);
+const QColor IconRed(210, 30, 35);
+const QColor IconYellow(255, 214, 0);
+const QColor IconYellowEdge(170, 110, 0);
+const QColor IconHeadLight(175, 175, 180);
+const QColor IconHeadDark(105, 105, 112);
+const QColor IconOutline(25, 25, 30);
 
-    // Brand band across the top.
-    DrawPixelText(image, "KESTOLA", 2, 1, Navy);
-    for (int x = 0; x < IconSize; ++x)
-        image.setPixel(x, 7, Navy);
-
-    // Red-and-white chequered ground on the right.
-    constexpr int groundLeft = 15;
-    constexpr int square = 4;
-    for (int y = 8; y < IconSize; ++y)
-        for (int x = groundLeft; x < IconSize; ++x)
-            image.setPixel(x, y, (((x - groundLeft) / square + (y - 8) / square) % 2) ? White : Red);
-
-    // Sound-wave arcs from the mouth; aliasing off so that every pixel stays one of the 16 colours.
+// The icon at `size` pixels: the brand name (or, at the smallest sizes, a band) in dark blue across the
+// top, a grey head in profile on the left, and yellow sound-wave arcs from its mouth over a red-and-white
+// chequered ground on the right. Drawn in a unit square scaled to the size, so that every size has the
+// same composition; at 32 pixels the brand name and the head are placed pixel by pixel instead.
+QImage IconPicture(int size) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
     QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    const QPoint mouth(13, 21);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size, size);
+    const double pixel = 1.0 / size; // one image pixel in unit coordinates
+
+    // The tile: white, rounded, with a thin dark edge.
+    const QRectF tile(pixel / 2, pixel / 2, 1 - pixel, 1 - pixel);
+    const double corner = size >= IconNamedFrom ? 0.10 : 0.06;
+    QPainterPath tilePath;
+    tilePath.addRoundedRect(tile, corner, corner);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawPath(tilePath);
+    p.setClipPath(tilePath);
+
+    // The band with the brand name.
+    const double bandBottom = std::round((size >= IconNamedFrom ? 0.27
+                                          : size == 32          ? 0.25
+                                                                : 0.19) *
+                                         size) /
+                              size;
+    if (size >= IconNamedFrom) {
+        QFont font(QStringLiteral("Liberation Sans"));
+        font.setBold(true);
+        font.setPixelSize(100);
+        QPainterPath word;
+        word.addText(0, 0, font, QStringLiteral("KESTOLA"));
+        const QRectF box = word.boundingRect();
+        QTransform fit;
+        fit.translate(0.07, 0.05);
+        fit.scale(0.86 / box.width(), (bandBottom - 0.10) / box.height());
+        fit.translate(-box.left(), -box.top());
+        QLinearGradient ink(0, 0.05, 0, bandBottom - 0.05);
+        ink.setColorAt(0, IconNavyLight);
+        ink.setColorAt(1, IconNavy);
+        p.setBrush(ink);
+        p.drawPath(fit.map(word));
+    } else if (size != 32) {
+        p.setBrush(IconNavy);
+        p.drawRect(QRectF(0, 0, 1, bandBottom - pixel));
+    }
+    p.setBrush(IconNavy);
+    p.drawRect(QRectF(0, bandBottom - (size >= IconNamedFrom ? 0.02 : pixel), 1,
+                      size >= IconNamedFrom ? 0.02 : pixel));
+
+    // The chequered ground on the right, squares of an eighth, on whole pixels so that they stay crisp.
+    const double groundLeft = std::round(0.47 * size) / size;
+    const double square = std::max(2.0, std::round(0.125 * size)) / size;
+    for (int row = 0; bandBottom + row * square < 1; ++row) {
+        for (int col = 0; groundLeft + col * square < 1; ++col) {
+            p.setBrush((row + col) % 2 ? QColor(Qt::white) : IconRed);
+            p.drawRect(QRectF(groundLeft + col * square, bandBottom + row * square, square, square));
+        }
+    }
+
+    // The head, a little larger than the left half so that the face reaches the ground.
+    QTransform headBox;
+    headBox.translate(0.02, bandBottom + 0.05);
+    headBox.scale(0.50, 0.98 - bandBottom);
+    const QPainterPath head = headBox.map(HeadProfile());
+    const QPointF mouth = size == 32 ? PixelMouth / size : headBox.map(QPointF(0.90, 0.70));
+
+    // Three arcs from the mouth, each a dark edge under a yellow stroke so that they read on white too.
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(QColor::fromRgb(Yellow), 2));
-    for (int r : {5, 10, 15})
-        p.drawArc(QRect(mouth.x() - r, mouth.y() - r, 2 * r, 2 * r), -50 * 16, 100 * 16);
+    const double stroke = size < 32 ? 1.2 * pixel : std::max(1.6 * pixel, 0.045);
+    const int arcs = size >= 24 ? 3 : 2;
+    for (int i = 0; i < arcs; ++i) {
+        const double r = size == 32 ? (5.0 + 5 * i) / size : 0.15 + i * (0.42 / arcs);
+        const QRectF circle(mouth.x() - r, mouth.y() - r, 2 * r, 2 * r);
+        p.setPen(QPen(IconYellowEdge, stroke + (size < 32 ? 0.8 : 1.2) * pixel, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(circle, -45 * 16, 90 * 16);
+        p.setPen(QPen(IconYellow, stroke, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(circle, -45 * 16, 90 * 16);
+    }
+
+    if (size != 32) {
+        QLinearGradient skin(headBox.map(QPointF(0, 0)), headBox.map(QPointF(1, 1)));
+        skin.setColorAt(0, IconHeadLight);
+        skin.setColorAt(1, IconHeadDark);
+        p.setBrush(skin);
+        p.setPen(QPen(IconOutline, std::max(pixel, 0.012)));
+        p.drawPath(head);
+    }
+
+    p.setClipping(false);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(40, 40, 60, 200), pixel));
+    p.drawPath(tilePath);
     p.end();
 
-    for (int row = 0; row < static_cast<int>(IconHead.size()); ++row) {
-        const char* line = IconHead[static_cast<std::size_t>(row)];
-        for (int x = 0; line[x]; ++x) {
-            if (line[x] == 'k')
-                image.setPixel(x, IconHeadTop + row, Black);
-            else if (line[x] == 'g')
-                image.setPixel(x, IconHeadTop + row, Grey);
+    if (size == 32) {
+        DrawPixelText(image, "KESTOLA", 2, 1, IconNavy.rgb());
+        const int rows = static_cast<int>(PixelHead.size());
+        for (int row = 0; row < rows; ++row) {
+            // The face shaded from light at the crown to dark at the shoulders.
+            const double depth = static_cast<double>(row) / (rows - 1);
+            const QRgb face = qRgb(qRound(IconHeadLight.red() * (1 - depth) + IconHeadDark.red() * depth),
+                                   qRound(IconHeadLight.green() * (1 - depth) + IconHeadDark.green() * depth),
+                                   qRound(IconHeadLight.blue() * (1 - depth) + IconHeadDark.blue() * depth));
+            const char* line = PixelHead[static_cast<std::size_t>(row)];
+            for (int x = 0; line[x]; ++x) {
+                if (line[x] == 'k')
+                    image.setPixel(x, PixelHeadTop + row, IconOutline.rgb());
+                else if (line[x] == 'g')
+                    image.setPixel(x, PixelHeadTop + row, face);
+            }
         }
     }
     return image;
-}
-
-int PaletteIndex(QRgb colour) {
-    int best = 0;
-    int bestDistance = 1 << 30;
-    for (int i = 0; i < static_cast<int>(IconPalette.size()); ++i) {
-        const QRgb c = IconPalette[static_cast<std::size_t>(i)];
-        const int dr = qRed(c) - qRed(colour), dg = qGreen(c) - qGreen(colour), db = qBlue(c) - qBlue(colour);
-        const int distance = dr * dr + dg * dg + db * db;
-        if (distance < bestDistance) {
-            best = i;
-            bestDistance = distance;
-        }
-    }
-    return best;
 }
 
 void PutU16(QByteArray& out, unsigned v) {
@@ -401,54 +473,80 @@ void PutU32(QByteArray& out, std::uint32_t v) {
     PutU16(out, v >> 16);
 }
 
-// One 4-bit image in an icon file: a bitmap info header with double height (colour rows plus mask rows),
-// the 16-entry palette, the colour rows bottom-up and an all-clear AND mask (fully opaque).
-QByteArray IconFile(const QImage& image) {
-    constexpr int colourRowBytes = IconSize / 2; // two pixels a byte, already a multiple of 4
-    constexpr int maskRowBytes = 4;              // 32 bits, padded to 4 bytes
-    constexpr std::uint32_t headerSize = 40;
-    constexpr std::uint32_t paletteSize = 16 * 4;
-    constexpr std::uint32_t bitsSize = (colourRowBytes + maskRowBytes) * IconSize;
-    constexpr std::uint32_t imageSize = headerSize + paletteSize + bitsSize;
-
+// One image of an icon file as Windows reads it below 256 pixels: a bitmap info header with double height
+// (colour rows plus mask rows), 32-bit colour rows bottom-up with their alpha, and the AND mask, set where
+// a pixel is fully transparent (what older readers go by).
+QByteArray IconBitmap(const QImage& picture) {
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    const int size = image.width();
+    const int maskRowBytes = ((size + 31) / 32) * 4;
+    const std::uint32_t bitsSize = static_cast<std::uint32_t>((size * 4 + maskRowBytes) * size);
     QByteArray out;
-    PutU16(out, 0); // reserved
-    PutU16(out, 1); // icon
-    PutU16(out, 1); // one image
-    out.append(static_cast<char>(IconSize));
-    out.append(static_cast<char>(IconSize));
-    out.append(static_cast<char>(16)); // colours
-    out.append('\0');
-    PutU16(out, 1); // planes
-    PutU16(out, 4); // bits per pixel
-    PutU32(out, imageSize);
-    PutU32(out, 6 + 16); // image follows the directory
-
-    PutU32(out, headerSize);
-    PutU32(out, IconSize);
-    PutU32(out, 2 * IconSize);
-    PutU16(out, 1);
-    PutU16(out, 4);
-    PutU32(out, 0); // uncompressed
+    PutU32(out, 40);
+    PutU32(out, static_cast<std::uint32_t>(size));
+    PutU32(out, static_cast<std::uint32_t>(2 * size));
+    PutU16(out, 1);  // planes
+    PutU16(out, 32); // bits per pixel
+    PutU32(out, 0);  // uncompressed
     PutU32(out, bitsSize);
     PutU32(out, 0);
     PutU32(out, 0);
-    PutU32(out, 16);
     PutU32(out, 0);
-    for (QRgb c : IconPalette) {
-        out.append(static_cast<char>(qBlue(c)));
-        out.append(static_cast<char>(qGreen(c)));
-        out.append(static_cast<char>(qRed(c)));
-        out.append('\0');
-    }
-    for (int y = IconSize - 1; y >= 0; --y) {
-        for (int x = 0; x < IconSize; x += 2) {
-            const int hi = PaletteIndex(image.pixel(x, y));
-            const int lo = PaletteIndex(image.pixel(x + 1, y));
-            out.append(static_cast<char>((hi << 4) | lo));
+    PutU32(out, 0);
+    for (int y = size - 1; y >= 0; --y) {
+        for (int x = 0; x < size; ++x) {
+            const QRgb c = image.pixel(x, y);
+            out.append(static_cast<char>(qBlue(c)));
+            out.append(static_cast<char>(qGreen(c)));
+            out.append(static_cast<char>(qRed(c)));
+            out.append(static_cast<char>(qAlpha(c)));
         }
     }
-    out.append(QByteArray(maskRowBytes * IconSize, '\0'));
+    for (int y = size - 1; y >= 0; --y) {
+        QByteArray row(maskRowBytes, '\0');
+        for (int x = 0; x < size; ++x)
+            if (qAlpha(image.pixel(x, y)) == 0)
+                row[x / 8] = static_cast<char>(row[x / 8] | (0x80 >> (x % 8)));
+        out.append(row);
+    }
+    return out;
+}
+
+// The icon file: a directory of the images, then each image; the 256-pixel one as PNG, as Windows
+// stores it.
+QByteArray IconFile() {
+    std::vector<QByteArray> images;
+    for (const int size : IconSizes) {
+        const QImage picture = IconPicture(size);
+        if (size >= 256) {
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            picture.convertToFormat(QImage::Format_ARGB32).save(&buffer, "PNG");
+            images.push_back(png);
+        } else {
+            images.push_back(IconBitmap(picture));
+        }
+    }
+    QByteArray out;
+    PutU16(out, 0); // reserved
+    PutU16(out, 1); // icon
+    PutU16(out, static_cast<unsigned>(IconSizes.size()));
+    std::uint32_t offset = static_cast<std::uint32_t>(6 + 16 * IconSizes.size());
+    for (std::size_t i = 0; i < IconSizes.size(); ++i) {
+        const char side = static_cast<char>(IconSizes[i] >= 256 ? 0 : IconSizes[i]); // 0 means 256
+        out.append(side);
+        out.append(side);
+        out.append('\0'); // no palette
+        out.append('\0');
+        PutU16(out, 1);  // planes
+        PutU16(out, 32); // bits per pixel
+        PutU32(out, static_cast<std::uint32_t>(images[i].size()));
+        PutU32(out, offset);
+        offset += static_cast<std::uint32_t>(images[i].size());
+    }
+    for (const QByteArray& image : images)
+        out.append(image);
     return out;
 }
 
@@ -485,6 +583,6 @@ int main(int argc, char** argv) {
                        out.filePath(QStringLiteral("pictures/code%1@2x.jpg").arg(picture)));
     }
     ok &= SaveJpeg(Logo(), out.filePath(QStringLiteral("pictures/logo.jpg")));
-    ok &= WriteFile(out.filePath(QStringLiteral("icons/MAINICON.ico")), IconFile(IconPicture()));
+    ok &= WriteFile(out.filePath(QStringLiteral("icons/MAINICON.ico")), IconFile());
     return ok ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 // that refuse the folder step or a kind of data connection: the exchanges it shows, the other values that
 // it tries on fresh connections, its verdict with the values to build with, and that it changes nothing.
 #include "ClosedPort.h"
+#include "LinuxSide.h"
 #include "PyFtpServer.h"
 #include "ScriptedFtpServer.h"
 #include "TestPki.h"
@@ -40,7 +41,8 @@ CheckRun CheckServer(const QStringList& arguments) {
         return run;
     }
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    run.output = QString::fromUtf8(process.readAll());
+    // Windows' C library ends the lines that the program prints with CR LF.
+    run.output = QString::fromUtf8(process.readAll()).replace(QLatin1String("\r\n"), QLatin1String("\n"));
     for (const QString& line : run.output.split('\n')) {
         if (line.startsWith("-> "))
             run.commands.append(line.startsWith("-> PORT ") ? QStringLiteral("PORT") : line.mid(3));
@@ -109,8 +111,9 @@ TEST_P(CheckServerTest, ShowsTheExchangeAndTheVerdictAndChangesNothing) {
     } else {
         QStringList tls;
         if (c.server == Server::DemoWithTls)
-            tls = {"--tls-cert",          pki.localhost.certificateFile, "--tls-key",
-                   pki.localhost.keyFile, "--tls-session-reuse",         "required"};
+            tls = {"--tls-cert",          LinuxPath(pki.localhost.certificateFile),
+                   "--tls-key",           LinuxPath(pki.localhost.keyFile),
+                   "--tls-session-reuse", "required"};
         demo = std::make_unique<PyFtpServer>(PYFTPD_SCRIPT, "1234567@localhost", "demo2026", tls);
         ASSERT_TRUE(demo->failure().isEmpty()) << demo->failure().toStdString();
         port = demo->port();

@@ -1,6 +1,7 @@
 // The client over TLS: against pyftpdlib's TLS server with certificates made on the fly and a recording
 // relay on both connections, and against a scripted server for the faults that a real one does not show.
 #include "FtpTestDriver.h"
+#include "LinuxSide.h"
 #include "PyFtpServer.h"
 #include "RecordingRelay.h"
 #include "ScriptedFtpServer.h"
@@ -8,9 +9,11 @@
 
 #include "ftp/FtpClient.h"
 #include "ftp/FtpErrors.h"
+#include "ftp/FtpTls.h"
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -87,8 +90,8 @@ protected:
     void StartServer(const TestPki::Identity* identity) {
         QStringList arguments{"--data-via", QString::number(dataRelay.port())};
         if (identity)
-            arguments << "--tls-cert" << identity->certificateFile << "--tls-key" << identity->keyFile
-                      << "--tls-session-reuse"
+            arguments << "--tls-cert" << LinuxPath(identity->certificateFile) << "--tls-key"
+                      << LinuxPath(identity->keyFile) << "--tls-session-reuse"
                       << "required";
         server = std::make_unique<PyFtpServer>(PYFTPD_SCRIPT, "1234567@localhost", "demo2026", arguments);
         ASSERT_TRUE(server->failure().isEmpty()) << server->failure().toStdString();
@@ -222,6 +225,33 @@ TEST_F(TlsRealServerTest, CertificateAuthorityLeftOutFailsVerification) {
     const QString error = ErrorText(Outcome([this] { client.Connect(); }));
     EXPECT_TRUE(error.startsWith("ESockError: TLS certificate verification failed: ")) << error.toStdString();
     EXPECT_EQ(commands.lines, (QStringList{"AUTH TLS"}));
+}
+
+TEST(TlsClientConfiguration, TrustsTheSystemsAuthoritiesBesideTheVendorsOwn) {
+    const TestPki& pki = TestPki::instance();
+    ASSERT_TRUE(pki.failure.isEmpty()) << pki.failure.toStdString();
+    const QList<QSslCertificate> system = QSslConfiguration::systemCaCertificates();
+    ASSERT_FALSE(system.isEmpty()) << "no system authorities here to look for";
+
+    // With the vendor's own: every authority of the system, and the vendor's.
+    const QList<QSslCertificate> trusted = ftptls::ClientConfiguration(pki.authority).caCertificates();
+    qsizetype missing = 0;
+    for (const QSslCertificate& authority : system)
+        missing += trusted.contains(authority) ? 0 : 1;
+    EXPECT_EQ(missing, 0) << "of " << system.size() << " system authorities";
+    EXPECT_TRUE(trusted.contains(pki.authority.first()));
+
+    // Without: the list as Qt made it (on Windows, the certificate store read at start), and Qt still free
+    // to load the system's on demand. Setting a list, even the same one, takes that away; the configurations
+    // compare equal only when it was already gone.
+    const QSslConfiguration plain = ftptls::ClientConfiguration({});
+    EXPECT_EQ(plain.caCertificates(), QSslConfiguration::defaultConfiguration().caCertificates());
+    QSslConfiguration fixedList = plain;
+    fixedList.setCaCertificates(plain.caCertificates());
+    EXPECT_NE(plain, fixedList) << "loading the system's authorities on demand was turned off";
+#ifdef _WIN32
+    EXPECT_EQ(plain.caCertificates().size(), system.size()) << "the store's authorities, read at start";
+#endif
 }
 
 // Faults that pyftpdlib cannot be made to show, from a scripted server with a real TLS stack.

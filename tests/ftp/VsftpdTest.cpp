@@ -2,9 +2,11 @@
 // account that may change directory and append only. vsftpd refuses the empty "CWD " that the order
 // sends, so the order itself stops there; a second exchange with "CWD /" shows that the protected data
 // connection, which vsftpd accepts only when it resumes the control connection's session, carries an
-// order. Skipped where vsftpd is missing or cannot be started (it must run as root).
+// order. Skipped where vsftpd is missing or cannot be started (it must run as root). A Windows test
+// program under Wine starts the same Linux vsftpd through Linux's bash.
 #include "ClosedPort.h"
 #include "FtpTestDriver.h"
+#include "LinuxSide.h"
 #include "TestPki.h"
 
 #include "ftp/FtpClient.h"
@@ -19,12 +21,29 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <pwd.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
 const QString VsftpdProgram = QStringLiteral("/usr/sbin/vsftpd");
+
+#ifdef _WIN32
+// What the Linux test does with system calls, done by bash: the checks, the order folder given to the ftp
+// user, vsftpd started and, as Wine holds no handle on a Linux program, stopped once the lifeline file is
+// gone. Arguments: the configuration, the order folder, the lifeline.
+const QString VsftpdUnderWine =
+    QStringLiteral("[ -x %1 ] || { echo 'vsftpd is not installed' >&2; exit 1; }\n"
+                   "[ \"$(id -u)\" = 0 ] || { echo 'vsftpd must be started as root' >&2; exit 1; }\n"
+                   "chown ftp: \"$2\" || exit 1\n"
+                   "%1 \"$1\" & server=$!\n"
+                   "while [ -e \"$3\" ] && kill -0 $server 2>/dev/null; do sleep 0.2; done\n"
+                   "kill $server 2>/dev/null\n"
+                   "wait\n")
+        .arg(VsftpdProgram);
+#endif
 
 // vsftpd in the foreground on a loopback port, with its anonymous account as the vendor's account;
 // data connections in active mode only, or in passive mode too.
@@ -36,6 +55,7 @@ public:
             m_skip = pki.failure;
             return;
         }
+#ifndef _WIN32
         if (!QFile::exists(VsftpdProgram)) {
             m_skip = QStringLiteral("vsftpd is not installed");
             return;
@@ -49,6 +69,7 @@ public:
             m_skip = QStringLiteral("there is no user \"ftp\" for vsftpd's anonymous account");
             return;
         }
+#endif
         // The account's root may not be writable by it; the order folder is.
         const QString root = m_dir.filePath("root");
         QDir().mkpath(root + "/localhost");
@@ -56,10 +77,12 @@ public:
         QFile::setPermissions(root, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                         QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
                                         QFile::ExeOther);
+#ifndef _WIN32
         if (chown(QFile::encodeName(root + "/localhost").constData(), ftp->pw_uid, ftp->pw_gid) != 0) {
             m_skip = QStringLiteral("cannot give the order folder to the ftp user");
             return;
         }
+#endif
         m_port = ClosedPort();
         QFile config(m_dir.filePath("vsftpd.conf"));
         if (!config.open(QIODevice::WriteOnly)) {
@@ -78,14 +101,22 @@ public:
                                     "rsa_cert_file=%4\nrsa_private_key_file=%5\n"
                                     "xferlog_enable=NO\nvsftpd_log_file=%6\nlog_ftp_protocol=YES\n")
                          .arg(m_port)
-                         .arg(root, m_dir.filePath("empty"), pki.localhost.certificateFile,
-                              pki.localhost.keyFile, m_dir.filePath("vsftpd.log"),
+                         .arg(LinuxPath(root), LinuxPath(m_dir.filePath("empty")),
+                              LinuxPath(pki.localhost.certificateFile), LinuxPath(pki.localhost.keyFile),
+                              LinuxPath(m_dir.filePath("vsftpd.log")),
                               passive ? QStringLiteral("EPSV,PASV,") : QString(),
                               passive ? QStringLiteral("YES") : QStringLiteral("NO"))
                          .toUtf8());
         config.close();
         m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+#ifdef _WIN32
+        QFile(m_dir.filePath("alive")).open(QIODevice::WriteOnly);
+        m_process.start(LinuxProgram(QStringLiteral("/usr/bin/bash")),
+                        {"-c", VsftpdUnderWine, "vsftpd", LinuxPath(config.fileName()),
+                         LinuxPath(root + "/localhost"), LinuxPath(m_dir.filePath("alive"))});
+#else
         m_process.start(VsftpdProgram, {config.fileName()});
+#endif
         if (!m_process.waitForStarted(10000)) {
             m_skip = QStringLiteral("vsftpd does not start: ") + m_process.errorString();
             return;
@@ -93,19 +124,32 @@ public:
         // Ready once it takes connections; a vsftpd that ends at once cannot run here.
         const bool listening = QTest::qWaitFor(
             [this] {
+#ifndef _WIN32
                 if (m_process.state() != QProcess::Running)
                     return true;
+#endif
                 QTcpSocket probe;
                 probe.connectToHost(QHostAddress::LocalHost, m_port);
                 return probe.waitForConnected(200);
             },
             10000);
+#ifdef _WIN32
+        if (!listening)
+            m_skip = QStringLiteral("vsftpd did not take connections (its messages are above)");
+#else
         if (!listening || m_process.state() != QProcess::Running)
             m_skip =
                 QStringLiteral("vsftpd did not take connections (exit code %1)").arg(m_process.exitCode());
+#endif
     }
 
     ~Vsftpd() {
+#ifdef _WIN32
+        // bash stops vsftpd within a fifth of a second of losing the lifeline.
+        QFile::remove(m_dir.filePath("alive"));
+        m_process.waitForFinished(3000);
+        QTest::qWait(300);
+#else
         if (m_process.state() == QProcess::NotRunning)
             return;
         m_process.terminate();
@@ -113,14 +157,21 @@ public:
             m_process.kill();
             m_process.waitForFinished(5000);
         }
+#endif
     }
 
-    QString skip() const { return m_skip; }
-    quint16 port() const { return m_port; }
-    QString orderFile() const { return m_dir.filePath("root/localhost/xLomberkAcq.txt"); }
+    QString skip() const {
+        return m_skip;
+    }
+    quint16 port() const {
+        return m_port;
+    }
+    QString orderFile() const {
+        return m_dir.filePath("root/localhost/xLomberkAcq.txt");
+    }
 
 private:
-    QTemporaryDir m_dir;
+    QTemporaryDir m_dir{LinuxReachableTemplate(QStringLiteral("vsftpd"))};
     QProcess m_process;
     quint16 m_port = 0;
     QString m_skip;

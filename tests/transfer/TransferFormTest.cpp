@@ -134,8 +134,6 @@ TEST_F(TransferFormTest, GoodOrderReportsEveryStepOnTheStatusLine) {
     EXPECT_TRUE(server.lines.value(5).startsWith("PORT 127,0,0,1,"));
 }
 
-// The test certificates are made by Linux's openssl (tools/make-test-certs).
-#ifndef _WIN32
 TEST_F(TransferFormTest, OrderOverTlsReportsTheSameStepsAndOnlyAuthTlsGoesInClear) {
     const TestPki& pki = TestPki::instance();
     ASSERT_TRUE(pki.failure.isEmpty()) << pki.failure.toStdString();
@@ -202,7 +200,6 @@ TEST_F(TransferFormTest, CertificateForAnotherHostShowsConnectionFailedThenTheTl
     EXPECT_EQ(server.lines, (QByteArrayList{"AUTH TLS"}));
     EXPECT_TRUE(server.data.isEmpty());
 }
-#endif
 
 TEST_F(TransferFormTest, Button1OnAConnectedClientDisconnects) {
     WriteOrderFile(OrderBytes);

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSslSocket>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -368,6 +369,9 @@ int Check(const Options& options) {
               .arg(options.port)
               .arg(options.user, options.tls.mode == FtpTlsMode::Required ? "required" : "off",
                    Describe(options.checked), options.remote));
+    if (options.tls.mode == FtpTlsMode::Required)
+        Print(QStringLiteral("   TLS library: %1, %2")
+                  .arg(QSslSocket::activeBackend(), QSslSocket::sslLibraryVersionString()));
     const Attempt first = Exchange(options, options.checked, empty.fileName());
     if (first.delivered) {
         if (options.checked.data == FtpDataMode::Active)
