@@ -5,6 +5,7 @@
 #include "app/MessageBoxes.h"
 #include "app/ProcessControl.h"
 #include "order/OrderRecord.h"
+#include "transfer/OrderExchange.h"
 #include "transfer/VendorFtpTls.h"
 
 #include <QCloseEvent>
@@ -143,14 +144,13 @@ void TFormFTP::Button1Click(QObject* sender) {
     const VendorFtpTls tls = tlsForTesting_ ? *tlsForTesting_ : VendorFtpTlsSettings();
     NMFTP1->Tls = tls.mode;
     NMFTP1->TlsCaCertificates = tls.caCertificates;
-    NMFTP1->DataMode =
-        dataModeForTesting_.value_or(vendor::FtpPassive ? FtpDataMode::Passive : FtpDataMode::Active);
+    NMFTP1->DataMode = dataModeForTesting_.value_or(VendorFtpDataMode());
     NMFTP1->Connect();
 }
 
 void TFormFTP::NMFTP1Connect() {
     // The build's folder; by default empty, which sends "CWD " with nothing after it.
-    NMFTP1->ChangeDir(directoryForTesting_.value_or(QString::fromUtf8(vendor::FtpDirectory)));
+    NMFTP1->ChangeDir(directoryForTesting_.value_or(VendorFtpDirectory()));
     Button2Click(Button2);
 }
 
@@ -161,9 +161,7 @@ void TFormFTP::Button2Click(QObject*) {
     // customer thanked for an order that never left.
     if (!QFileInfo::exists(orderFile))
         LocalFileSize(orderFile); // raises the input/output error
-    NMFTP1->Mode(MODE_BYTE);
-    NMFTP1->Allocate(LocalFileSize(orderFile));
-    NMFTP1->UploadAppend(orderFile, Edit1->text() + QLatin1Char('/') + orderFile);
+    AppendOrderFile(*NMFTP1, orderFile, Edit1->text() + QLatin1Char('/') + orderFile);
 }
 
 void TFormFTP::Button7Click(QObject*) {
