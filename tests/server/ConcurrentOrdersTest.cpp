@@ -1,7 +1,8 @@
 // Fifty customers order at the same moment, each through the program's own FTP client in a process of
-// its own (tests/server/SendOrder.cpp): over TLS into the recommended vsftpd, in clear text into the demo
-// server. Every sender logs in and waits; then every append starts at once. Every record must arrive
-// whole, byte for byte, exactly once, none cut into by another.
+// its own (tests/server/SendOrder.cpp): over TLS into the recommended vsftpd, with active and with
+// passive data connections, in clear text into the demo server. Every sender logs in and waits; then
+// every append starts at once. Every record must arrive whole, byte for byte, exactly once, none cut into
+// by another.
 #include "PyFtpServer.h"
 #include "RecommendedVsftpd.h"
 #include "ServerTestSupport.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <iostream>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -180,15 +182,20 @@ TEST(ConcurrentOrdersAccounting, FindsLostCutDoubledAndMixedRecords) {
     }
 }
 
-TEST_F(ConcurrentOrdersTest, FiftyAtOnceOverTlsIntoTheRecommendedVsftpdArriveWholeAndOnce) {
+// In passive mode each sender asks for one of the configuration's hundred passive ports the moment its
+// append starts: fifty at once must all find one.
+TEST_F(ConcurrentOrdersTest, FiftyAtOnceOverTlsIntoTheRecommendedVsftpdArriveWholeAndOnceInEitherMode) {
     const RecommendedVsftpd server;
     if (!server.skip().isEmpty())
         GTEST_SKIP() << server.skip().toStdString();
     ASSERT_TRUE(server.failure().isEmpty()) << server.failure().toStdString();
-    SendAndAccount({"--port", QString::number(server.port()), "--user", RecommendedVsftpd::User, "--password",
-                    RecommendedVsftpd::Password, "--ca", server.authorityFile(), "--directory",
-                    RecommendedVsftpd::Directory},
-                   server.orderFile(), "vsftpd, recommended set-up, TLS");
+    for (const char* data : {"active", "passive"}) {
+        SCOPED_TRACE(data);
+        SendAndAccount({"--port", QString::number(server.port()), "--user", RecommendedVsftpd::User,
+                        "--password", RecommendedVsftpd::Password, "--ca", server.authorityFile(),
+                        "--directory", RecommendedVsftpd::Directory, "--data", data},
+                       server.orderFile(), (std::string("vsftpd, recommended set-up, TLS, ") + data).c_str());
+    }
 }
 
 TEST_F(ConcurrentOrdersTest, FiftyAtOnceInClearTextIntoTheDemoServerArriveWholeAndOnce) {

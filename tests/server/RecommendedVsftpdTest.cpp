@@ -52,44 +52,57 @@ std::unique_ptr<RecommendedVsftpd> RecommendedVsftpdTest::server;
 TEST_F(RecommendedVsftpdTest, OrdersAppendByteForByteOverTlsWithTheSessionResumed) {
     const QByteArray before = ReadFile(server->orderFile());
     ASSERT_NE(before, "<missing>") << "the account script makes the order file";
-    const QList<QByteArray> orders = {OrderRecordBytes(1), OrderRecordBytes(2)};
 
-    for (const QByteArray& order : orders) {
+    struct Case {
+        const char* name;
+        FtpDataMode dataMode;
+        bool sessionReuse;
+        const char* dataPort; // the exchange of the data port step; empty: refused at the data connection
+    };
+    const Case cases[] = {
+        {"active", FtpDataMode::Active, true, "PORT | 200"},
+        // The recommended build: the program connects out to one of the server's passive ports.
+        {"passive", FtpDataMode::Passive, true, "EPSV | 229"},
+        // A data connection that does not resume the control connection's session is refused.
+        {"active, session not resumed", FtpDataMode::Active, false, ""},
+        {"passive, session not resumed", FtpDataMode::Passive, false, ""},
+    };
+    QByteArray held = before;
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray order = OrderRecordBytes(++number);
         const QString localFile = folder.filePath("xLomberkAcq.txt");
         WriteFile(localFile, order);
         FtpClient client;
         QStringList exchange;
         Prepare(client, exchange);
+        client.DataMode = c.dataMode;
+        client.setTlsSessionReuseForTesting(c.sessionReuse);
         const QString error = RaisedText(Outcome([&] {
             SendOrder(client, RecommendedVsftpd::Directory, localFile, "localhost/xLomberkAcq.txt");
             client.Disconnect();
         }));
+        if (QByteArrayView(c.dataPort).isEmpty()) {
+            EXPECT_TRUE(exchange.contains("522")) << exchange.join(' ').toStdString();
+            EXPECT_TRUE(error.contains("session reuse required")) << error.toStdString();
+            EXPECT_TRUE(ReadFile(server->orderFile()) == held) << "nothing arrives";
+            continue;
+        }
         EXPECT_EQ(error.toStdString(), "") << server->log().toStdString();
         // The final 226 also says that the data connection ended with a TLS close (strict_ssl_read_eof).
         EXPECT_EQ(
             exchange.join(" | ").toStdString(),
             QStringLiteral("220 | AUTH TLS | 234 | USER orders | 331 | PASS order-test-2026 | 230 | "
                            "PBSZ 0 | 200 | PROT P | 200 | CWD . | 250 | TYPE L 8 | 200 | ALLO %1 | 202 | "
-                           "PORT | 200 | APPE localhost/xLomberkAcq.txt | 150 | 226 | QUIT | 221")
+                           "%2 | APPE localhost/xLomberkAcq.txt | 150 | 226 | QUIT | 221")
                 .arg(order.size())
+                .arg(QLatin1String(c.dataPort))
                 .toStdString());
+        // Each order lands after the last, on the existing file.
+        held += order;
+        EXPECT_TRUE(ReadFile(server->orderFile()) == held);
     }
-    // The second order lands after the first, on the existing file.
-    EXPECT_TRUE(ReadFile(server->orderFile()) == before + orders[0] + orders[1]);
-
-    // A data connection that does not resume the control connection's session is refused.
-    const QString localFile = folder.filePath("xLomberkAcq.txt");
-    WriteFile(localFile, OrderRecordBytes(3));
-    FtpClient client;
-    QStringList exchange;
-    Prepare(client, exchange);
-    client.setTlsSessionReuseForTesting(false);
-    Outcome([&] {
-        SendOrder(client, RecommendedVsftpd::Directory, localFile, "localhost/xLomberkAcq.txt");
-        client.Disconnect();
-    });
-    EXPECT_TRUE(exchange.contains("522")) << exchange.join(' ').toStdString();
-    EXPECT_TRUE(ReadFile(server->orderFile()) == before + orders[0] + orders[1]);
 }
 
 // A bare control connection, for the commands that the program never sends.

@@ -1,18 +1,23 @@
-// send_order: one customer's order, for the tests that send many at once. Appends one local order file
-// to the remote order file with the program's own FTP client and the transfer form's sequence (log in,
-// change directory, "TYPE L 8", "ALLO" with the size, the append, "QUIT"). The client waits in nested
-// event loops on one thread, so concurrent orders are concurrent processes of this program.
+// send_order: one customer's order, for the tests that send many at once and for tools/server-matrix.
+// Appends one local order file to the remote order file with the program's own FTP client and the
+// transfer form's own sequence (transfer/OrderExchange.h): log in, change directory, "TYPE L 8", "ALLO"
+// with the size, the append in the data connection's mode, "QUIT". The client waits in nested event loops
+// on one thread, so concurrent orders are concurrent processes of this program.
 //
 //   send_order --port N --file PATH [--host NAME] [--user NAME] [--password TEXT] [--ca FILE]
-//              [--directory DIR] [--remote PATH] [--wait-for-go] [--no-session-reuse] [--timeout SECONDS]
+//              [--directory DIR] [--data active|passive] [--remote PATH] [--wait-for-go]
+//              [--no-session-reuse] [--timeout SECONDS] [--show-exchange]
 //
 // --ca turns FTP over TLS on, trusting that authority. --directory is the argument of "CWD" (empty, as the
-// program sends it, by default). --wait-for-go prints "ready" once the order is about to be appended and
-// waits for a line on standard input, so that a test can start every append at the same moment.
+// program sends it, by default); --data the data connection (active, the program's default, by default).
+// --wait-for-go prints "ready" once the order is about to be appended and waits for a line on standard
+// input, so that a test can start every append at the same moment. --show-exchange prints each command
+// ("-> ", the password hidden) and each reply line ("<- ") on standard output.
 // Exit status 0 when the append went through with a final 2xx reply; 1 with the error on stderr, after
 // the verb of the last command sent ("send_order: CWD: 550 ..."); 2 for wrong use.
 #include "ftp/FtpClient.h"
 #include "ftp/FtpErrors.h"
+#include "transfer/OrderExchange.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -23,6 +28,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 
 namespace {
 
@@ -48,6 +54,7 @@ int main(int argc, char** argv) {
     const QCommandLineOption password("password", "Password.", "text", "demo2026");
     const QCommandLineOption ca("ca", "Use TLS, trusting this PEM authority.", "file");
     const QCommandLineOption directory("directory", "Argument of \"CWD\".", "dir", "");
+    const QCommandLineOption data("data", "Data connection: active or passive.", "mode", "active");
     const QCommandLineOption file("file", "Local order file.", "path");
     const QCommandLineOption remote("remote", "Remote order path.", "path", "localhost/xLomberkAcq.txt");
     const QCommandLineOption waitForGo("wait-for-go",
@@ -55,15 +62,21 @@ int main(int argc, char** argv) {
     const QCommandLineOption noReuse("no-session-reuse",
                                      "Do not resume the TLS session on the data connection.");
     const QCommandLineOption timeout("timeout", "Bound of each wait in seconds.", "seconds", "60");
-    parser.addOptions({host, port, user, password, ca, directory, file, remote, waitForGo, noReuse, timeout});
+    const QCommandLineOption showExchange("show-exchange", "Print each command and reply line.");
+    parser.addOptions({host, port, user, password, ca, directory, data, file, remote, waitForGo, noReuse,
+                       timeout, showExchange});
     parser.process(app);
 
     bool portOk = false, timeoutOk = false;
     const uint portNumber = parser.value(port).toUInt(&portOk);
     const int timeoutMs = parser.value(timeout).toInt(&timeoutOk) * 1000;
+    const QString dataMode = parser.value(data);
     if (!portOk || portNumber == 0 || portNumber > 65535 || !timeoutOk || timeoutMs <= 0 ||
-        !parser.isSet(file)) {
-        std::fputs("send_order: --port and --file are needed (see the source's opening comment)\n", stderr);
+        !parser.isSet(file) || (dataMode != "active" && dataMode != "passive")) {
+        std::fputs(
+            "send_order: --port and --file are needed, --data takes active or passive (see the source's "
+            "opening comment)\n",
+            stderr);
         return 2;
     }
 
@@ -72,6 +85,7 @@ int main(int argc, char** argv) {
     client.Port = static_cast<quint16>(portNumber);
     client.UserID = parser.value(user);
     client.Password = parser.value(password);
+    client.DataMode = dataMode == "passive" ? FtpDataMode::Passive : FtpDataMode::Active;
     if (parser.isSet(ca)) {
         QFile authority(parser.value(ca));
         client.TlsCaCertificates = authority.open(QIODevice::ReadOnly)
@@ -91,22 +105,28 @@ int main(int argc, char** argv) {
 
     int appendReply = 0; // the final reply to the append: a refusal there loses the order silently
     QString verb;        // of the last command sent before any "QUIT", which follows every failure
+    const bool show = parser.isSet(showExchange);
     client.OnCommandSent = [&](const QString& line) {
         if (!line.startsWith("QUIT"))
             verb = line.section(' ', 0, 0);
+        if (show)
+            std::printf("-> %s\n",
+                        qPrintable(line.startsWith("PASS ") ? QStringLiteral("PASS ********") : line));
     };
     client.OnReplyReceived = [&](const FtpReply& reply) {
         if (verb == "APPE" && reply.code() >= 200)
             appendReply = reply.code();
+        if (show)
+            for (const QByteArray& line : reply.lines())
+                std::printf("<- %s\n", line.constData());
     };
     const QString localFile = parser.value(file);
     client.OnConnect = [&] {
         client.ChangeDir(parser.value(directory));
-        client.Mode(MODE_BYTE);
-        client.Allocate(LocalFileSize(localFile));
-        if (parser.isSet(waitForGo) && !AwaitGo(timeoutMs))
-            throw std::runtime_error("no go from the test");
-        client.UploadAppend(localFile, parser.value(remote));
+        AppendOrderFile(client, localFile, parser.value(remote), [&] {
+            if (parser.isSet(waitForGo) && !AwaitGo(timeoutMs))
+                throw std::runtime_error("no go from the test");
+        });
     };
     try {
         client.Connect();

@@ -1,6 +1,7 @@
 #include "ServerTestSupport.h"
 
 #include "order/OrderRecord.h"
+#include "transfer/OrderExchange.h"
 
 #include <QFile>
 
@@ -10,9 +11,7 @@ void SendOrder(FtpClient& client, const QString& directory, const QString& local
                const QString& remotePath) {
     client.OnConnect = [&client, directory, localFile, remotePath] {
         client.ChangeDir(directory);
-        client.Mode(MODE_BYTE);
-        client.Allocate(LocalFileSize(localFile));
-        client.UploadAppend(localFile, remotePath);
+        AppendOrderFile(client, localFile, remotePath);
     };
     client.Connect();
 }

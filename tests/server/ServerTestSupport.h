@@ -10,7 +10,8 @@
 #include <functional>
 
 // One order as the transfer form sends it, with `directory` as the argument of "CWD" (the program sends
-// it empty): log in, change directory, "TYPE L 8", "ALLO" with the size, the append.
+// it empty by default): log in, change directory, "TYPE L 8", "ALLO" with the size, the append in the
+// client's data mode.
 void SendOrder(FtpClient& client, const QString& directory, const QString& localFile,
                const QString& remotePath);
 
