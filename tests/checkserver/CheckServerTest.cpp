@@ -89,6 +89,22 @@ std::function<void(ScriptedFtpServer&)> RefusingFolderSteps(const QByteArrayList
     };
 }
 
+// A server without bounce protection behind which this computer cannot be reached: it takes "PORT" and
+// then tries to connect for longer than the client waits, silent or after "150", while its passive data
+// connections work.
+std::function<void(ScriptedFtpServer&)> TakingPortsItCannotReach(bool saysStarted) {
+    return [=](ScriptedFtpServer& server) {
+        server.onPort = [](const QHostAddress&, quint16) {
+        };
+        server.onLine = [&server, saysStarted](const QByteArray& line) {
+            if (line.startsWith("PORT "))
+                server.answers["APPE"] = {saysStarted ? "150 Opening data connection\r\n" : ""};
+            if (line == "EPSV")
+                server.answers["APPE"] = {"150 Opening data connection\r\n"};
+        };
+    };
+}
+
 const QStringList PlainExchange = {
     "USER 1234567@localhost",         "PASS ********", "CWD ", "TYPE L 8", "ALLO 0", "PORT",
     "APPE localhost/xLomberkAcq.txt", "QUIT"};
@@ -277,6 +293,34 @@ INSTANTIATE_TEST_SUITE_P(
              "-DVENDOR_FTP_DATA=active -DVENDOR_FTP_DIRECTORY=$",
              {},
              RefusingFolderSteps({}, {"EPSV"})},
+        // The data connection that never comes, with or without "150" first, ends the client's wait (a
+        // reply that never comes leaves no "QUIT" worth sending); the check then tries passive data
+        // connections as after a refusal.
+        Case{
+            "server_taking_a_port_it_cannot_reach_silently",
+            Server::Scripted,
+            {"--port", "{port}", "--tls", "off", "--timeout", "1"},
+            1,
+            {"USER 1234567@localhost", "PASS ********", "CWD ", "TYPE L 8", "ALLO 0", "PORT",
+             "APPE localhost/xLomberkAcq.txt", "==", "USER 1234567@localhost", "PASS ********", "CWD ",
+             "TYPE L 8", "ALLO 0", "EPSV", "APPE localhost/xLomberkAcq.txt", "QUIT"},
+            "^verdict: ORDERS WOULD NOT ARRIVE with active data connections and \"CWD \": the server refuses "
+            "active data connections \\(\"PORT\"\\) or cannot reach this computer; customers behind a "
+            "home router need passive ones; they would with passive data connections and \"CWD \": build "
+            "with -DVENDOR_FTP_DATA=passive -DVENDOR_FTP_DIRECTORY=$",
+            {"error: socket or TLS error: Timed out waiting for the server's reply"},
+            TakingPortsItCannotReach(false)},
+        Case{"server_taking_a_port_it_cannot_reach_after_150",
+             Server::Scripted,
+             {"--port", "{port}", "--tls", "off", "--timeout", "1"},
+             1,
+             {"USER 1234567@localhost", "PASS ********", "CWD ", "TYPE L 8", "ALLO 0", "PORT",
+              "APPE localhost/xLomberkAcq.txt", "QUIT", "==", "USER 1234567@localhost", "PASS ********",
+              "CWD ", "TYPE L 8", "ALLO 0", "EPSV", "APPE localhost/xLomberkAcq.txt", "QUIT"},
+             "; they would with passive data connections and \"CWD \": build with -DVENDOR_FTP_DATA=passive "
+             "-DVENDOR_FTP_DIRECTORY=$",
+             {"error: socket or TLS error: Timed out waiting for the server's data connection"},
+             TakingPortsItCannotReach(true)},
         Case{"server_refusing_both_kinds_of_data_connection",
              Server::Scripted,
              {"--port", "{port}", "--tls", "off"},

@@ -11,6 +11,7 @@
 #include "ftp/FtpErrors.h"
 #include "order/OrderRecord.h"
 #include "platform/Cp1252.h"
+#include "transfer/OrderExchange.h"
 #include "transfer/VendorFtpTls.h"
 
 #include "VendorConfig.h"
@@ -202,8 +203,7 @@ std::optional<Options> ParseOptions(const QCoreApplication& app) {
         }
         options.tls.caCertificates += certificates;
     }
-    options.build = {vendor::FtpPassive ? FtpDataMode::Passive : FtpDataMode::Active,
-                     QString::fromUtf8(vendor::FtpDirectory)};
+    options.build = {VendorFtpDataMode(), VendorFtpDirectory()};
     options.checked = options.build;
     if (parser.isSet(data)) {
         const QString mode = parser.value(data);
@@ -281,9 +281,9 @@ Attempt Exchange(const Options& options, const ExchangeValues& values, const QSt
         timeouts.tlsHandshakeMs = options.timeoutMs;
     client.setTimeouts(timeouts);
 
-    QString verb;       // of the last command sent
-    FtpReply lastReply; // to it
-    bool appendStarted = false;
+    QString verb;          // of the last command sent
+    FtpReply lastReply;    // to it
+    bool dataSent = false; // the order's bytes went out on the data connection, whole
     bool quitting = false; // the client's "QUIT" after a failure is not the step that failed
     client.OnCommandSent = [&](const QString& line) {
         const QString sent = line.section(' ', 0, 0);
@@ -300,17 +300,16 @@ Attempt Exchange(const Options& options, const ExchangeValues& values, const QSt
         if (quitting)
             return;
         lastReply = reply;
-        if (verb == "APPE" && reply.code() >= 100 && reply.code() <= 199)
-            appendStarted = true;
+    };
+    client.OnTransactionStop = [&] {
+        dataSent = true;
     };
     client.OnTlsEstablished = [](const QString& connection, const QString& description) {
         Print(QStringLiteral("   TLS on the %1: %2").arg(connection, description));
     };
     client.OnConnect = [&] {
         client.ChangeDir(values.directory);
-        client.Mode(MODE_BYTE);
-        client.Allocate(LocalFileSize(emptyFile));
-        client.UploadAppend(emptyFile, options.remote);
+        AppendOrderFile(client, emptyFile, options.remote);
     };
 
     Attempt attempt;
@@ -338,7 +337,10 @@ Attempt Exchange(const Options& options, const ExchangeValues& values, const QSt
     if (verb == "CWD" && refused) {
         attempt.failedAt = Step::ChangeDir;
     } else if (verb == "PORT" || verb == "EPSV" || verb == "PASV" ||
-               (verb == "APPE" && (DataConnectionReply(code) || (appendStarted && !refused)))) {
+               (verb == "APPE" && (DataConnectionReply(code) || (!refused && !dataSent)))) {
+        // After "APPE" anything but the server's refusal, until the bytes are out, is the data
+        // connection's failure: the server's connection that never came (a server that took a "PORT"
+        // it cannot reach, without saying so within our bound), a broken one, a failed handshake.
         attempt.failedAt = Step::DataConnection;
     } else {
         attempt.failedAt = Step::Other;
