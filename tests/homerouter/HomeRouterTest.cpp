@@ -43,7 +43,8 @@ enum class Server {
     DemoWithoutBounceProtection,
     DemoBehindItsOwnNat,
     DemoWithClosedPassivePorts,
-    Vsftpd
+    Vsftpd,
+    VsftpdWithoutBounceProtection
 };
 
 struct ServerSite {
@@ -80,6 +81,10 @@ ServerSite SiteOf(Server server) {
                 {}};
     case Server::Vsftpd:
         return {Env("HOME_ROUTER_VSFTPD_PORT").toUShort(), Env("HOME_ROUTER_VSFTPD_ROOT"),
+                QStringLiteral("anonymous"), QStringLiteral("orders@example.com"),
+                Env("HOME_ROUTER_VSFTPD_MISSING")};
+    case Server::VsftpdWithoutBounceProtection:
+        return {Env("HOME_ROUTER_LAX_VSFTPD_PORT").toUShort(), Env("HOME_ROUTER_VSFTPD_ROOT"),
                 QStringLiteral("anonymous"), QStringLiteral("orders@example.com"),
                 Env("HOME_ROUTER_VSFTPD_MISSING")};
     }
@@ -414,6 +419,40 @@ TEST_F(HomeRouterTest, CheckServerFromTheHomeSideNamesTheValuesThatWork) {
          0,
          {"-> CWD .", "-> EPSV"},
          wouldArrive.arg(RemotePath(), ".")},
+        // Servers without bounce protection take the home address and run into the router: whether the
+        // server gives up first (421 at PORT after its 5 seconds), the check's bound ends the wait for the
+        // reply to PORT, or a server that took PORT at once stays silent after APPE while it tries to
+        // connect, the check tries passive on a fresh connection and names the values that work. vsftpd
+        // opens and locks the order file before it connects, so the passive append waits until the first
+        // session gives up (its 5 seconds): the check's bound of 3 seconds ends the first wait and spans
+        // the second.
+        {"demo server without bounce protection, active",
+         Server::DemoWithoutBounceProtection,
+         {"--data", "active"},
+         false,
+         1,
+         {homePort, R"(<- 421 Active data channel timed out\.)",
+          R"(error: refused: 421 Active data channel timed out\.)"},
+         onlyPassive},
+        {"demo server without bounce protection, active, the check's bound first",
+         Server::DemoWithoutBounceProtection,
+         {"--data", "active", "--timeout", "2"},
+         false,
+         1,
+         {homePort, "error: socket or TLS error: Timed out waiting for the server's reply"},
+         onlyPassive},
+        {"vsftpd without bounce protection, TLS, active, \"CWD .\", the check's bound first",
+         Server::VsftpdWithoutBounceProtection,
+         {"--data", "active", "--directory", ".", "--timeout", "3"},
+         true,
+         1,
+         {homePort, R"(<- 200 PORT command successful\. Consider using PASV\.)",
+          "-> APPE " + QRegularExpression::escape(RemotePath()),
+          "error: socket or TLS error: Timed out waiting for the server's reply"},
+         "verdict: ORDERS WOULD NOT ARRIVE with active data connections and \"CWD .\": the server refuses "
+         "active data connections (\"PORT\") or cannot reach this computer; customers behind a home router "
+         "need passive ones; they would with passive data connections and \"CWD .\": build with "
+         "-DVENDOR_FTP_DATA=passive -DVENDOR_FTP_DIRECTORY=."},
         // The build values as they stand: the check finds both that vsftpd needs.
         {"vsftpd, TLS, active, \"CWD \"",
          Server::Vsftpd,
