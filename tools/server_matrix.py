@@ -2,8 +2,8 @@
 """Measures the order program's exchange against FTP servers on loopback and prints README's server table.
 
 Run by tools/server-matrix, which installs or unpacks the servers and builds the two programs used here:
-the program's own FTP client in send_order (one order; many at once for the concurrency column) and
-check_server (the program's exchange as built by default, with an empty order file). Each server runs in
+the program's own FTP client in send_order (one order; many at once for the concurrency columns; active
+and passive data connections) and check_server (the program's exchange as built by default, with an empty order file). Each server runs in
 turn in the foreground on a free loopback port, with its own configuration in a temporary folder and TLS
 with a test certificate; each is ended by its PID before the next starts.
 """
@@ -11,11 +11,9 @@ with a test certificate; each is ended by its PID before the next starts.
 import argparse
 import datetime
 import os
-import re
 import shutil
 import signal
 import socket
-import ssl
 import subprocess
 import sys
 import tempfile
@@ -258,7 +256,7 @@ TLSLog {base}/tls.log
     # The measurements, each with the program's own client.
 
     def send(self, server, directory, record, tls, extra=()):
-        """One order through send_order; (went through, what it said)."""
+        """One order through send_order; (went through, what it said, the lines it printed)."""
         local = os.path.join(self.work, "order-%d.txt" % self.next_record)
         self.next_record += 1
         with open(local, "wb") as f:
@@ -268,7 +266,8 @@ TLSLog {base}/tls.log
         if tls:
             command += ["--ca", server.ca]
         result = subprocess.run(command + list(extra), capture_output=True, text=True, timeout=120)
-        return result.returncode == 0, result.stderr.strip().removeprefix("send_order: ")
+        return (result.returncode == 0, result.stderr.strip().removeprefix("send_order: "),
+                result.stdout.splitlines())
 
     def designed_change_dir(self, server):
         """The reply to the empty "CWD " of the program's exchange, from check_server."""
@@ -290,7 +289,7 @@ TLSLog {base}/tls.log
         for directory in ("", ".", "/"):
             record = order_record(90 + len(tried))
             before = read(server.order_file)
-            ok, said = self.send(server, directory, record, tls)
+            ok, said, _ = self.send(server, directory, record, tls)
             shown = "empty (the design)" if directory == "" else "`%s`" % directory
             if ok:
                 if read(server.order_file) == before + record:
@@ -301,7 +300,7 @@ TLSLog {base}/tls.log
             tried.append("`CWD %s`: %s" % (directory, said[5:]))
         return None, "none: " + "; ".join(tried), "-", False
 
-    def at_once(self, server, directory, tls):
+    def at_once(self, server, directory, tls, data="active"):
         """Orders sent at the same moment: (records kept, faults, seconds)."""
         records = [order_record(n) for n in range(1, ORDERS_AT_ONCE + 1)]
         before = read(server.order_file)
@@ -312,7 +311,7 @@ TLSLog {base}/tls.log
             with open(local, "wb") as f:
                 f.write(record)
             command = [self.a.send_order, "--port", str(server.port), "--user", USER, "--password", PASSWORD,
-                       "--file", local, "--directory", directory, "--wait-for-go", "--timeout", "60"]
+                       "--file", local, "--directory", directory, "--data", data, "--wait-for-go", "--timeout", "60"]
             if tls:
                 command += ["--ca", server.ca]
             senders.append(subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
@@ -350,77 +349,30 @@ TLSLog {base}/tls.log
     def tls_reuse(self, server, directory):
         if directory is None:
             return "-"
-        ok, said = self.send(server, directory, order_record(80), True)
+        ok, said, _ = self.send(server, directory, order_record(80), True)
         if not ok:
             return "fails: " + said
-        ok, said = self.send(server, directory, order_record(81), True, ["--no-session-reuse"])
+        ok, said, _ = self.send(server, directory, order_record(81), True, ["--no-session-reuse"])
         return "yes; session reuse **required** (`%s`)" % said.split(": ", 1)[-1] if not ok else \
             "yes; session reuse not required"
 
     def passive(self, server, directory):
-        """Passive mode, with Python's ftplib standing in until the program's client speaks it."""
+        """An order with passive data connections, over TLS, through the program's own client: the passive
+        command that the server took (the client asks "PASV" only where "EPSV" is not known) and whether the
+        order arrived byte for byte."""
         if directory is None:
             return "-"
-        found = []
-        for verb in ("EPSV", "PASV"):
-            record = order_record(70 + len(found))
-            before = read(server.order_file)
-            try:
-                passive_append(server.port, server.ca if server.tls else None, directory, verb, record)
-                found.append(verb if read(server.order_file) == before + record else verb + " (bytes differ)")
-            except Exception as error:  # the server's refusal, in its own words
-                found.append("%s refused (`%s`)" % (verb, str(error).splitlines()[0]))
-        return ", ".join(found)
-
-
-def passive_append(port, ca, directory, verb, data):
-    """Appends data in passive mode; with TLS the data connection resumes the control connection's session."""
-    import ftplib
-
-    class SessionReusingFtp(ftplib.FTP_TLS):
-        def ntransfercmd(self, cmd, rest=None):
-            connection, size = ftplib.FTP.ntransfercmd(self, cmd, rest)
-            if self._prot_p:
-                connection = self.context.wrap_socket(connection, server_hostname=self.host,
-                                                      session=self.sock.session)
-            return connection, size
-
-    if ca:
-        ftp = SessionReusingFtp(context=ssl.create_default_context(cafile=ca), timeout=20)
-    else:
-        ftp = ftplib.FTP(timeout=20)
-    ftp.connect("localhost", port)
-    try:
-        if ca:
-            ftp.auth()
-        ftp.login(USER, PASSWORD)
-        if ca:
-            ftp.prot_p()
-        ftp.sendcmd("CWD " + directory)
-        ftp.sendcmd("TYPE L 8")
-        reply = ftp.sendcmd(verb)
-        if verb == "EPSV":
-            data_port = int(re.search(r"\(\|\|\|(\d+)\|\)", reply).group(1))
-        else:
-            numbers = [int(n) for n in re.search(r"(\d+),(\d+),(\d+),(\d+),(\d+),(\d+)", reply).groups()]
-            data_port = numbers[4] * 256 + numbers[5]
-        connection = socket.create_connection(("127.0.0.1", data_port), timeout=20)
-        ftp.putcmd("APPE localhost/xLomberkAcq.txt")
-        reply = ftp.getresp()
-        if reply[:1] != "1":
-            raise ftplib.error_reply(reply)
-        if ca:
-            connection = ftp.context.wrap_socket(connection, server_hostname="localhost", session=ftp.sock.session)
-        connection.sendall(data)
-        if ca:
-            connection = connection.unwrap()
-        connection.close()
-        ftp.voidresp()
-    finally:
-        try:
-            ftp.quit()
-        except Exception:
-            ftp.close()
+        record = order_record(70)
+        before = read(server.order_file)
+        ok, said, exchange = self.send(server, directory, record, True, ["--data", "passive", "--show-exchange"])
+        if not ok:
+            return "**fails**: `%s`" % said
+        asked = [line[3:] for line in exchange if line in ("-> EPSV", "-> PASV")]
+        taken = asked[-1] if asked else "?"
+        if len(asked) > 1:
+            taken += " (`EPSV` unknown)"
+        arrived = "byte for byte" if read(server.order_file) == before + record else "**the file holds other bytes**"
+        return "%s, %s" % (taken, arrived)
 
 
 def sha512_crypt(password):
@@ -460,11 +412,11 @@ def main():
                 if not append_ok:
                     directory = None
                 cells = []
-                for tls in (False, True):
+                for tls, data in ((False, "active"), (True, "active"), (True, "passive")):
                     if directory is None or (not tls and not clear_ok):
                         cells.append("-" if directory is None else "- (TLS required)")
                         continue
-                    kept, faults, told, seconds = matrix.at_once(server, directory, tls)
+                    kept, faults, told, seconds = matrix.at_once(server, directory, tls, data)
                     cell = "%d of %d" % (kept, ORDERS_AT_ONCE)
                     if kept < ORDERS_AT_ONCE or faults:
                         # A sender told of an error may try again; one told of success never will.
@@ -473,8 +425,8 @@ def main():
                         if told < ORDERS_AT_ONCE:
                             cell += ", %d senders told of an error" % (ORDERS_AT_ONCE - told)
                     cells.append(cell)
-                    details.append("%s, %s: %d of %d kept in %.1f s%s" % (
-                        server.name, "TLS" if tls else "clear text", kept, ORDERS_AT_ONCE, seconds,
+                    details.append("%s, %s, %s: %d of %d kept in %.1f s%s" % (
+                        server.name, "TLS" if tls else "clear text", data, kept, ORDERS_AT_ONCE, seconds,
                         ("; " + "; ".join(faults)) if faults else ""))
                 reuse = matrix.tls_reuse(server, directory)
                 passive = matrix.passive(server, directory)
@@ -485,7 +437,8 @@ def main():
         shutil.rmtree(matrix.work, ignore_errors=True)
 
     header = ["server", "the designed empty `CWD `", "folder value that works", "append",
-              "50 orders at once, clear text", "50 orders at once, TLS", "TLS", "passive mode"]
+              "50 orders at once, clear text", "50 orders at once, TLS", "50 orders at once, TLS, passive", "TLS",
+              "passive mode, TLS"]
     print("Measured %s by `tools/server-matrix` on Debian %s, %s, in %.0f s:" % (
         datetime.date.today().isoformat(), read("/etc/debian_version").decode().strip(),
         "loopback", time.monotonic() - started))
