@@ -528,16 +528,9 @@ bool FtpClient::connectPassive(FtpDataConnection& data, const QHostAddress& peer
         refuse(reply, cmdAppend, false);
         return false;
     }
-    const QByteArray text = reply.lines().join('\n');
-    std::optional<quint16> port;
-    if (verb == QLatin1String("EPSV")) {
-        port = ParseExtendedPassiveReply(text);
-    } else if (const std::optional<PassiveEndpoint> endpoint = ParsePassiveReply(text)) {
-        // Only the port is taken: a server behind its own router names an address that cannot be
-        // reached from here, and a reply must not send the order to anyone but the server.
-        port = endpoint->port;
-    }
-    if (!port) {
+    const std::optional<PassiveDataTarget> target =
+        PassiveDataTargetOf(peer, verb.toLatin1(), reply.lines().join('\n'));
+    if (!target) {
         bool handled = false;
         if (OnFailure)
             OnFailure(handled, cmdAppend);
@@ -550,7 +543,7 @@ bool FtpClient::connectPassive(FtpDataConnection& data, const QHostAddress& peer
     const auto serverGaveUp = [this] {
         return failureReplyPending();
     };
-    if (data.connectTo(peer, *port, m_timeouts.dataConnectionMs, serverGaveUp))
+    if (data.connectTo(target->address, target->port, m_timeouts.dataConnectionMs, serverGaveUp))
         return true;
     refuse(readReply(), cmdAppend, false);
     return false;

@@ -85,3 +85,16 @@ std::optional<PassiveEndpoint> ParsePassiveReply(QByteArrayView text) {
     }
     return std::nullopt;
 }
+
+std::optional<PassiveDataTarget> PassiveDataTargetOf(const QHostAddress& server, QByteArrayView verb,
+                                                     QByteArrayView text) {
+    std::optional<quint16> port;
+    if (verb == QByteArrayView("EPSV")) {
+        port = ParseExtendedPassiveReply(text);
+    } else if (const std::optional<PassiveEndpoint> endpoint = ParsePassiveReply(text)) {
+        port = endpoint->port; // only the port: the announced address is not taken
+    }
+    if (!port)
+        return std::nullopt;
+    return PassiveDataTarget{server, *port};
+}

@@ -20,3 +20,14 @@ struct PassiveEndpoint {
     quint16 port = 0;
 };
 std::optional<PassiveEndpoint> ParsePassiveReply(QByteArrayView text);
+
+// Where the client connects for a passive data connection: to `server`, the address of the server that it
+// talks to, whatever address a 227 reply announces (a server behind its own router names one that cannot
+// be reached from here, and a reply must not send the order to anyone but the server), at the port that
+// the reply to `verb` ("EPSV": a 229 reply; else "PASV": a 227 reply) names. Nothing when it names none.
+struct PassiveDataTarget {
+    QHostAddress address;
+    quint16 port = 0;
+};
+std::optional<PassiveDataTarget> PassiveDataTargetOf(const QHostAddress& server, QByteArrayView verb,
+                                                     QByteArrayView text);

@@ -89,6 +89,32 @@ TEST(PassiveReplyParsing, PassiveReplies) {
     }
 }
 
+// The client connects to the server it talks to, at the port of the reply to the command it sent.
+TEST(PassiveReplyParsing, TheTargetIsTheServerItselfAtTheReplysPort) {
+    const QHostAddress server(QStringLiteral("203.0.113.5"));
+    struct Case {
+        const char* verb;
+        const char* text;
+        int port; // 0: nowhere to connect
+    };
+    const Case cases[] = {
+        {"EPSV", "229 Entering Extended Passive Mode (|||40001|)", 40001},
+        {"PASV", "227 Entering Passive Mode (192,168,1,10,156,65)",
+         40001}, // the announced address is not taken
+        {"PASV", "227 Entering Passive Mode (198,51,100,99,156,65)", 40001},
+        {"EPSV", "227 Entering Passive Mode (203,0,113,5,156,65)", 0}, // each command's own reply form
+        {"PASV", "229 Entering Extended Passive Mode (|||40001|)", 0},
+        {"PASV", "227 Entering Passive Mode (203,0,113,5,0,0)", 0},
+    };
+    for (const Case& c : cases) {
+        const std::optional<PassiveDataTarget> target = PassiveDataTargetOf(server, c.verb, c.text);
+        EXPECT_EQ(target ? target->port : 0, c.port) << c.verb << ": " << c.text;
+        if (target) {
+            EXPECT_EQ(target->address, server) << c.text;
+        }
+    }
+}
+
 // Lines that the server received, the size in "ALLO" replaced by "{size}".
 QByteArrayList WithSizeMarked(QByteArrayList lines, qint64 size) {
     for (QByteArray& line : lines)
