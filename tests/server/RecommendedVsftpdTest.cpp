@@ -1,21 +1,28 @@
 // The recommended order server of server/vsftpd/, set up by its own account script and running its own
 // configuration file: an order arrives byte for byte over TLS with the data connection resuming the
-// session, through the program's FTP client; every command outside the order's exchange is refused and
-// changes nothing; logins without TLS, and for any other account, are refused.
+// session, through the program's FTP client, in either data mode; every command outside the order's
+// exchange is refused and changes nothing; an append that stalls delays the next order without losing it;
+// logins without TLS, and for any other account, are refused.
 #include "RecommendedVsftpd.h"
 #include "ServerTestSupport.h"
 
 #include "ftp/FtpClient.h"
 #include "ftp/FtpErrors.h"
+#include "ftp/FtpPassiveReply.h"
 #include "ftp/FtpReply.h"
 #include "ftp/FtpTls.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QSslSocket>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -203,6 +210,40 @@ TEST_F(RecommendedVsftpdTest, EveryCommandOutsideTheOrdersExchangeIsRefusedAndCh
     EXPECT_EQ(
         QDir(server->home() + "/localhost").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
         QStringList{"xLomberkAcq.txt"});
+}
+
+// vsftpd holds the order file's write lock from the start of an append to its end. A customer whose
+// connection breaks right after "APPE" holds it until the configuration's data connection bound ends the
+// session; the next customer's order waits meanwhile and must still arrive, within the program's own
+// bound for a reply (60 seconds; vsftpd's default bound, 300, and Debian's sample, 120, outlast it).
+TEST_F(RecommendedVsftpdTest, AnAppendThatStallsDelaysTheNextOrderButDoesNotLoseIt) {
+    const QByteArray before = ReadFile(server->orderFile());
+    ControlSession stalled;
+    ASSERT_EQ(stalled.logIn(server->port(), server->authority()), "");
+    ASSERT_EQ(stalled.command("CWD ."), "250 Directory successfully changed.");
+    const std::optional<quint16> dataPort = ParseExtendedPassiveReply(stalled.command("EPSV").toLatin1());
+    ASSERT_TRUE(dataPort);
+    QTcpSocket data; // connected, and then silent: no TLS handshake, no bytes
+    data.connectToHost(QHostAddress::LocalHost, *dataPort);
+    ASSERT_TRUE(data.waitForConnected(10000));
+    ASSERT_EQ(stalled.command("APPE localhost/xLomberkAcq.txt"), "150 Ok to send data.");
+
+    const QByteArray order = OrderRecordBytes(60);
+    const QString localFile = folder.filePath("xLomberkAcq.txt");
+    WriteFile(localFile, order);
+    QProcess sender;
+    sender.setProcessChannelMode(QProcess::MergedChannels);
+    QElapsedTimer clock;
+    clock.start();
+    sender.start(QStringLiteral(SEND_ORDER_PROGRAM),
+                 {"--port", QString::number(server->port()), "--user", RecommendedVsftpd::User, "--password",
+                  RecommendedVsftpd::Password, "--ca", server->authorityFile(), "--directory",
+                  RecommendedVsftpd::Directory, "--data", "passive", "--timeout", "60", "--file", localFile});
+    ASSERT_TRUE(sender.waitForFinished(90000));
+    const qint64 waitedMs = clock.elapsed();
+    std::cout << "the next order ended " << waitedMs << " ms after it started, behind a stalled append\n";
+    EXPECT_EQ(sender.exitCode(), 0) << sender.readAll().toStdString();
+    EXPECT_TRUE(ReadFile(server->orderFile()) == before + order) << "the stalled append adds nothing";
 }
 
 TEST_F(RecommendedVsftpdTest, LoginsWithoutTlsOrForAnotherAccountAreRefused) {
