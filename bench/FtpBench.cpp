@@ -34,7 +34,6 @@
 #include <curl/curl.h>
 #include <valgrind/callgrind.h>
 
-
 #include <cstdio>
 #include <exception>
 #include <fstream>
