@@ -32,7 +32,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSslCertificate>
 #include <QSslSocket>
 #include <QStringList>
 #include <QTcpServer>
@@ -143,7 +142,7 @@ private:
 using Transcript = std::function<void(const std::string& line)>;
 
 // One order as the program sends it, from the connect to the end of the disconnect.
-void OursOnce(quint16 port, FtpTlsMode tls, const QList<QSslCertificate>& authority, const QString& local,
+void OursOnce(quint16 port, FtpTlsMode tls, const QString& authorityFile, const QString& local,
               const QString& remote, const Transcript& transcript = {}) {
     FtpClient client;
     if (transcript)
@@ -155,7 +154,7 @@ void OursOnce(quint16 port, FtpTlsMode tls, const QList<QSslCertificate>& author
     client.UserID = User;
     client.Password = Password;
     client.Tls = tls;
-    client.TlsCaCertificates = authority;
+    client.TlsCaFile = authorityFile;
     client.OnConnect = [&] {
         client.ChangeDir(ChangeDirTo);
         client.Mode(MODE_BYTE);
@@ -241,8 +240,9 @@ void CurlOnce(quint16 port, const QString& authorityFile, const QString& local, 
 // test authority added to the system's certificate folder, as for a certificate from a public authority.
 struct Trust {
     const char* name;
-    QList<QSslCertificate> ours; // our client's TlsCaCertificates
-    QString curlFile;            // libcurl's CURLOPT_CAINFO; empty: the system's folder alone
+    // Our client's TlsCaFile, as the program gives it its compiled-in file, and libcurl's CURLOPT_CAINFO;
+    // empty: the system's folder alone.
+    QString authorityFile;
 };
 
 struct Setup {
@@ -257,12 +257,12 @@ qint64 RemoteSize(const Vsftpd& server, const QString& remote) {
 
 void Ours(const Setup& setup, FtpTlsMode tls, const QString& local, const QString& remote,
           const Transcript& transcript = {}) {
-    OursOnce(setup.server.port(), tls, setup.trust.ours, local, remote, transcript);
+    OursOnce(setup.server.port(), tls, setup.trust.authorityFile, local, remote, transcript);
 }
 
 void Curl(const Setup& setup, const QString& local, const QString& remote,
           const Transcript& transcript = {}) {
-    CurlOnce(setup.server.port(), setup.trust.curlFile, local, remote, transcript);
+    CurlOnce(setup.server.port(), setup.trust.authorityFile, local, remote, transcript);
 }
 
 // The command lines of one order of each, the password hidden, and what that first order of the process
@@ -397,9 +397,8 @@ private:
 
 Trust TrustOf(const QString& name, const TestPki& pki) {
     if (name == QLatin1String("system"))
-        return {"the system's authorities alone, the test authority among them", {}, QString()};
-    return {"the test authority as the vendor's own, the system's beside it", pki.authority,
-            pki.authorityFile};
+        return {"the system's authorities alone, the test authority among them", QString()};
+    return {"the test authority as the vendor's own, the system's beside it", pki.authorityFile};
 }
 
 struct Options {

@@ -17,6 +17,8 @@ TEST(VendorFtpTlsBuild, RequiredWithTheCompiledInAuthority) {
     ASSERT_EQ(tls.caCertificates.size(), 1);
     EXPECT_EQ(tls.caCertificates.first().subjectInfo(QSslCertificate::CommonName),
               QStringList{"PrRedAzo example vendor authority"});
+    // The client is handed the compiled-in file itself.
+    EXPECT_EQ(tls.caFile, QString::fromUtf8(vendor::FtpCaResource));
 }
 
 TEST(VendorFtpExchangeBuild, PassiveWithTheFolderAsTheVendorWroteIt) {
