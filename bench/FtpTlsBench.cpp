@@ -1,7 +1,8 @@
 // One order over FTP over TLS, ours against libcurl's FTPS in the same process, on the same local vsftpd
 // (Debian's, started here on 127.0.0.1 as root) with its default require_ssl_reuse=YES: each protected data
 // connection must resume the control connection's TLS session. Certificates are made on the fly; both
-// clients trust the same test authority besides the system's and verify the host name "localhost". The two
+// clients trust the same test authority besides the system's (each given its file: ours as the program
+// gives it its compiled-in one) and verify the host name "localhost". The two
 // run alternately; medians of wall time and of process CPU (the server is another process), and their
 // ratios, are printed, with our order in clear text beside them for what TLS costs. Then a large file over
 // TLS the same way. Prints figures; asserts nothing.
@@ -193,6 +194,12 @@ void CurlOnce(quint16 port, const QString& authorityFile, const QString& local, 
     curl_easy_setopt(curl, CURLOPT_USERNAME, user.c_str());
     curl_easy_setopt(curl, CURLOPT_PASSWORD, password.c_str());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    // libcurl starts the data connection's handshake before it sends the APPE, which vsftpd answers only
+    // after it, and then waits on the data connection alone until its next timer, the happy-eyeballs
+    // timeout (200 ms by default; the wait follows the value), before it reads the control connection
+    // again. With IPv4 alone there is no second address to try; at 1 ms libcurl waits for the server, not
+    // for its own timer, and the wall times compare.
+    curl_easy_setopt(curl, CURLOPT_HAPPY_EYEBALLS_TIMEOUT_MS, 1L);
     // IPv4 only, as ours, which needs an IPv4 address for its PORT.
     curl_easy_setopt(curl, CURLOPT_IPRESOLVE, static_cast<long>(CURL_IPRESOLVE_V4));
     // Explicit FTP over TLS on every connection, as ours: AUTH TLS, the certificate checked against the
