@@ -1,7 +1,8 @@
 // One order over FTP over TLS, ours against libcurl's FTPS in the same process, on the same local vsftpd
 // (Debian's, started here on 127.0.0.1 as root) with its default require_ssl_reuse=YES: each protected data
 // connection must resume the control connection's TLS session. Certificates are made on the fly; both
-// clients trust the same test authority besides the system's and verify the host name "localhost". The two
+// clients trust the same test authority besides the system's (each given its file: ours as the program
+// gives it its compiled-in one) and verify the host name "localhost". The two
 // run alternately; medians of wall time and of process CPU (the server is another process), and their
 // ratios, are printed, with our order in clear text beside them for what TLS costs. Then a large file over
 // TLS the same way. Prints figures; asserts nothing.
@@ -32,7 +33,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSslCertificate>
 #include <QSslSocket>
 #include <QStringList>
 #include <QTcpServer>
@@ -143,7 +143,7 @@ private:
 using Transcript = std::function<void(const std::string& line)>;
 
 // One order as the program sends it, from the connect to the end of the disconnect.
-void OursOnce(quint16 port, FtpTlsMode tls, const QList<QSslCertificate>& authority, const QString& local,
+void OursOnce(quint16 port, FtpTlsMode tls, const QString& authorityFile, const QString& local,
               const QString& remote, const Transcript& transcript = {}) {
     FtpClient client;
     if (transcript)
@@ -155,7 +155,7 @@ void OursOnce(quint16 port, FtpTlsMode tls, const QList<QSslCertificate>& author
     client.UserID = User;
     client.Password = Password;
     client.Tls = tls;
-    client.TlsCaCertificates = authority;
+    client.TlsCaFile = authorityFile;
     client.OnConnect = [&] {
         client.ChangeDir(ChangeDirTo);
         client.Mode(MODE_BYTE);
@@ -194,6 +194,12 @@ void CurlOnce(quint16 port, const QString& authorityFile, const QString& local, 
     curl_easy_setopt(curl, CURLOPT_USERNAME, user.c_str());
     curl_easy_setopt(curl, CURLOPT_PASSWORD, password.c_str());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    // libcurl starts the data connection's handshake before it sends the APPE, which vsftpd answers only
+    // after it, and then waits on the data connection alone until its next timer, the happy-eyeballs
+    // timeout (200 ms by default; the wait follows the value), before it reads the control connection
+    // again. With IPv4 alone there is no second address to try; at 1 ms libcurl waits for the server, not
+    // for its own timer, and the wall times compare.
+    curl_easy_setopt(curl, CURLOPT_HAPPY_EYEBALLS_TIMEOUT_MS, 1L);
     // IPv4 only, as ours, which needs an IPv4 address for its PORT.
     curl_easy_setopt(curl, CURLOPT_IPRESOLVE, static_cast<long>(CURL_IPRESOLVE_V4));
     // Explicit FTP over TLS on every connection, as ours: AUTH TLS, the certificate checked against the
@@ -241,8 +247,9 @@ void CurlOnce(quint16 port, const QString& authorityFile, const QString& local, 
 // test authority added to the system's certificate folder, as for a certificate from a public authority.
 struct Trust {
     const char* name;
-    QList<QSslCertificate> ours; // our client's TlsCaCertificates
-    QString curlFile;            // libcurl's CURLOPT_CAINFO; empty: the system's folder alone
+    // Our client's TlsCaFile, as the program gives it its compiled-in file, and libcurl's CURLOPT_CAINFO;
+    // empty: the system's folder alone.
+    QString authorityFile;
 };
 
 struct Setup {
@@ -257,12 +264,12 @@ qint64 RemoteSize(const Vsftpd& server, const QString& remote) {
 
 void Ours(const Setup& setup, FtpTlsMode tls, const QString& local, const QString& remote,
           const Transcript& transcript = {}) {
-    OursOnce(setup.server.port(), tls, setup.trust.ours, local, remote, transcript);
+    OursOnce(setup.server.port(), tls, setup.trust.authorityFile, local, remote, transcript);
 }
 
 void Curl(const Setup& setup, const QString& local, const QString& remote,
           const Transcript& transcript = {}) {
-    CurlOnce(setup.server.port(), setup.trust.curlFile, local, remote, transcript);
+    CurlOnce(setup.server.port(), setup.trust.authorityFile, local, remote, transcript);
 }
 
 // The command lines of one order of each, the password hidden, and what that first order of the process
@@ -397,9 +404,8 @@ private:
 
 Trust TrustOf(const QString& name, const TestPki& pki) {
     if (name == QLatin1String("system"))
-        return {"the system's authorities alone, the test authority among them", {}, QString()};
-    return {"the test authority as the vendor's own, the system's beside it", pki.authority,
-            pki.authorityFile};
+        return {"the system's authorities alone, the test authority among them", QString()};
+    return {"the test authority as the vendor's own, the system's beside it", pki.authorityFile};
 }
 
 struct Options {

@@ -111,6 +111,9 @@ void FtpClient::Connect() {
         if (m_tlsRequired && !QSslSocket::supportsSsl())
             throw ESockError(QStringLiteral("TLS is not available: no TLS library could be loaded (%1)")
                                  .arg(QSslSocket::sslLibraryVersionString()));
+        // An authority file that cannot be read stops the order before anything is sent.
+        if (m_tlsRequired)
+            m_tlsConfiguration = ftptls::ClientConfiguration(TlsCaCertificates, TlsCaFile);
         openControlConnection(lookUpHost());
         logIn();
         if (OnConnect)
@@ -254,7 +257,7 @@ void FtpClient::startTls() {
             QStringLiteral("TLS handshake failed: the server sent unprotected data after agreeing to TLS"));
 
     QSslSocket* const socket = tlsControl();
-    socket->setSslConfiguration(ftptls::ClientConfiguration(TlsCaCertificates));
+    socket->setSslConfiguration(m_tlsConfiguration);
     socket->setPeerVerifyName(Host);
     m_controlSslErrors.clear();
     socket->startClientEncryption();

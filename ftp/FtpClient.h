@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QSslError>
 #include <QString>
 
@@ -55,7 +56,10 @@ public:
     QString UserID;
     QString Password;
     FtpTlsMode Tls = FtpTlsMode::Off;
-    // Trusted for the server's certificate besides the system's CA certificates.
+    // Trusted for the server's certificate besides the system's CA certificates: the certificates of the
+    // PEM file (or Qt resource) TlsCaFile and those of TlsCaCertificates. The file is the cheaper way: a
+    // list makes every connection list the system's authorities too (ftptls::ClientConfiguration).
+    QString TlsCaFile;
     QList<QSslCertificate> TlsCaCertificates;
     // How the append's data connection is made. Active: the client listens and sends "PORT"; the server
     // connects to it. Passive: the client sends "EPSV" (or "PASV" where the server does not know it) and
@@ -146,6 +150,7 @@ private:
     bool m_tlsRequired = false;    // Tls as it was when the connection was made
     bool m_tlsUp = false;          // the control connection is encrypted and verified
     bool m_tlsSessionReuse = true;
+    QSslConfiguration m_tlsConfiguration; // for the control connection, made before it is opened
     QList<QSslError> m_controlSslErrors;
 
     int m_lookupId = -1;

@@ -1,8 +1,14 @@
 #include "ftp/FtpTls.h"
 
+#include "ftp/FtpErrors.h"
+
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSet>
 #include <QSslCipher>
 #include <QStringList>
+
+#include <optional>
 
 namespace ftptls {
 
@@ -30,18 +36,54 @@ QList<QSslCertificate> SystemCaCertificates(const QSslConfiguration& defaults) {
     return system;
 }
 
+// The default configuration with the file's authorities added. Of Qt's ways to add authorities, only
+// reading them from a file leaves it free to load the system's on demand (every other one turns that
+// off, and Linux would then trust no system authority at all). Reading decodes each certificate, which
+// OpenSSL 3.0 makes costly, so the result is kept for as long as the default configuration stays the same.
+std::optional<QSslConfiguration> DefaultsWithAuthoritiesFrom(const QString& file) {
+    struct Kept {
+        QString file;
+        QSslConfiguration defaults, configuration;
+    };
+    static QMutex mutex;
+    static std::optional<Kept> kept;
+    const QSslConfiguration defaults = QSslConfiguration::defaultConfiguration();
+    const QMutexLocker lock(&mutex);
+    if (kept && kept->file == file && kept->defaults == defaults)
+        return kept->configuration;
+    QSslConfiguration configuration = defaults;
+    if (!configuration.addCaCertificates(file, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString))
+        return std::nullopt;
+    kept = Kept{file, defaults, configuration};
+    return configuration;
+}
+
 } // namespace
 
-QSslConfiguration ClientConfiguration(const QList<QSslCertificate>& extraCaCertificates) {
+QSslConfiguration ClientConfiguration(const QList<QSslCertificate>& extraCaCertificates,
+                                      const QString& extraCaFile) {
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    if (!extraCaFile.isEmpty()) {
+        const std::optional<QSslConfiguration> withFile = DefaultsWithAuthoritiesFrom(extraCaFile);
+        if (!withFile)
+            throw ESockError(
+                QStringLiteral("TLS is not available: the certificate file \"%1\" holds no certificate that "
+                               "can be read")
+                    .arg(extraCaFile));
+        configuration = *withFile;
+    }
     configuration.setProtocol(QSsl::TlsV1_2OrLater);
     configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    // Adding any certificate, even none, stops Qt from loading the system's authorities on demand: on
+    // Setting a list of authorities, even an empty one, stops Qt from loading the system's on demand: on
     // Linux it would trust no system authority at all, on Windows no root that the store fetches only when
-    // first needed. So the list is left alone without the vendor's own; with them, it is the system's
-    // authorities and the vendor's.
-    if (!extraCaCertificates.isEmpty())
-        configuration.setCaCertificates(SystemCaCertificates(configuration) + extraCaCertificates);
+    // first needed. So with certificates given as a list, the list is the system's authorities, the file's
+    // and the list's.
+    if (!extraCaCertificates.isEmpty()) {
+        QList<QSslCertificate> authorities = SystemCaCertificates(QSslConfiguration::defaultConfiguration());
+        if (!extraCaFile.isEmpty())
+            authorities += QSslCertificate::fromPath(extraCaFile, QSsl::Pem);
+        configuration.setCaCertificates(authorities + extraCaCertificates);
+    }
     configuration.setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
     configuration.setSslOption(QSsl::SslOptionDisableSessionTickets, false);
     return configuration;

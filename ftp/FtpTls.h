@@ -17,9 +17,15 @@ enum class FtpTlsMode { Off, Required };
 namespace ftptls {
 
 // The client's TLS settings: TLS 1.2 or later; the server's certificate verified against the system's CA
-// certificates and `extraCaCertificates`; the session kept, so that the data connection can resume the
-// control connection's session (servers such as vsftpd with require_ssl_reuse=YES demand that).
-QSslConfiguration ClientConfiguration(const QList<QSslCertificate>& extraCaCertificates);
+// certificates, the certificates of the PEM file `extraCaFile` (a Qt resource too; none when empty) and
+// `extraCaCertificates`; the session kept, so that the data connection can resume the control
+// connection's session (servers such as vsftpd with require_ssl_reuse=YES demand that).
+// Authorities from a file leave Qt free to look the system's up when a handshake needs one; a list
+// takes that away, so the system's are then listed too, which costs every connection (and on Linux the
+// first one the reading of the system's certificate folder). Raises ESockError when the file holds no
+// certificate that can be read.
+QSslConfiguration ClientConfiguration(const QList<QSslCertificate>& extraCaCertificates,
+                                      const QString& extraCaFile = QString());
 
 // Names what failed in a client handshake, in the words of the errors that the socket reported:
 // "TLS certificate verification failed: ...", "TLS host name mismatch: ..." or "TLS handshake failed: ...".

@@ -143,7 +143,10 @@ void TFormFTP::Button1Click(QObject* sender) {
     NMFTP1->Password = Edit3->text();
     const VendorFtpTls tls = tlsForTesting_ ? *tlsForTesting_ : VendorFtpTlsSettings();
     NMFTP1->Tls = tls.mode;
-    NMFTP1->TlsCaCertificates = tls.caCertificates;
+    // The vendor's authorities as their file where there is one: as a list they would cost every
+    // connection the system's authorities listed beside them.
+    NMFTP1->TlsCaFile = tls.caFile;
+    NMFTP1->TlsCaCertificates = tls.caFile.isEmpty() ? tls.caCertificates : QList<QSslCertificate>();
     NMFTP1->DataMode = dataModeForTesting_.value_or(VendorFtpDataMode());
     NMFTP1->Connect();
 }

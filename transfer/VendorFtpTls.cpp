@@ -18,5 +18,6 @@ VendorFtpTls VendorFtpTlsSettings() {
     settings.caCertificates = QSslCertificate::fromData(file.readAll(), QSsl::Pem);
     if (settings.caCertificates.isEmpty())
         throw std::runtime_error("The certificate file compiled into the program holds no certificate");
+    settings.caFile = resource;
     return settings;
 }

@@ -168,6 +168,37 @@ TEST_F(TlsRealServerTest, DataConnectionWithoutTheResumedSessionIsRefused) {
     EXPECT_EQ(ReadableSecrets(dataRelay.towardTarget), QStringList());
 }
 
+TEST_F(TlsRealServerTest, VendorsAuthorityFromItsFileIsTrusted) {
+    // As the program gives it: the compiled-in file rather than its certificates.
+    StartServer(&pki.localhost);
+    Prepare();
+    client.TlsCaCertificates.clear();
+    client.TlsCaFile = pki.authorityFile;
+    client.Connect();
+    client.Disconnect();
+    EXPECT_EQ(ReadFile(RemoteFile()), OrderBytes);
+    EXPECT_EQ(dataRelay.connections, 1);
+}
+
+TEST_F(TlsRealServerTest, UnreadableAuthorityFileStopsBeforeAnythingIsSent) {
+    // A file that holds no certificate must not quietly leave the vendor's authority out.
+    StartServer(&pki.localhost);
+    Prepare();
+    client.TlsCaCertificates.clear();
+    for (const QString& file : {dir.filePath("no-such-file.pem"), order.localFile}) {
+        client.TlsCaFile = file;
+        const QString error = ErrorText(Outcome([this] { client.Connect(); }));
+        EXPECT_EQ(error,
+                  QStringLiteral("ESockError: TLS is not available: the certificate file \"%1\" holds no "
+                                 "certificate that can be read")
+                      .arg(file))
+            << file.toStdString();
+        EXPECT_FALSE(client.Connected());
+    }
+    EXPECT_EQ(controlRelay.towardTarget, QByteArray());
+    EXPECT_EQ(log.events, QStringList());
+}
+
 struct RefusalCase {
     const char* name;
     TestPki::Identity TestPki::*identity; // the server's certificate; null: no TLS at all
@@ -252,6 +283,35 @@ TEST(TlsClientConfiguration, TrustsTheSystemsAuthoritiesBesideTheVendorsOwn) {
 #ifdef _WIN32
     EXPECT_EQ(plain.caCertificates().size(), system.size()) << "the store's authorities, read at start";
 #endif
+}
+
+TEST(TlsClientConfiguration, AuthoritiesFromAFileLeaveTheSystemsToBeLoadedOnDemand) {
+    const TestPki& pki = TestPki::instance();
+    ASSERT_TRUE(pki.failure.isEmpty()) << pki.failure.toStdString();
+    const QSslConfiguration defaults = QSslConfiguration::defaultConfiguration();
+
+    // The file's authority beside the list as Qt made it (on Linux none, on Windows the store's), and Qt
+    // still free to load the system's on demand: the same list set as a list compares unequal.
+    const QSslConfiguration fromFile = ftptls::ClientConfiguration({}, pki.authorityFile);
+    EXPECT_EQ(fromFile.caCertificates(), defaults.caCertificates() + pki.authority);
+    QSslConfiguration fixedList = fromFile;
+    fixedList.setCaCertificates(fromFile.caCertificates());
+    EXPECT_NE(fromFile, fixedList) << "loading the system's authorities on demand was turned off";
+    // Another file, then the first again: each its own authority, though a file's are kept once read.
+    const QList<QSslCertificate> other = QSslCertificate::fromPath(pki.untrusted.certificateFile);
+    ASSERT_EQ(other.size(), 1);
+    EXPECT_EQ(ftptls::ClientConfiguration({}, pki.untrusted.certificateFile).caCertificates(),
+              defaults.caCertificates() + other);
+    EXPECT_EQ(ftptls::ClientConfiguration({}, pki.authorityFile), fromFile);
+
+    // A file and a list: the list route, with the system's authorities, the file's and the list's.
+    const QList<QSslCertificate> both =
+        ftptls::ClientConfiguration(other, pki.authorityFile).caCertificates();
+    EXPECT_TRUE(both.contains(pki.authority.first()));
+    EXPECT_TRUE(both.contains(other.first()));
+    const QList<QSslCertificate> system = QSslConfiguration::systemCaCertificates();
+    ASSERT_FALSE(system.isEmpty());
+    EXPECT_TRUE(both.contains(system.first()) && both.contains(system.last()));
 }
 
 // Faults that pyftpdlib cannot be made to show, from a scripted server with a real TLS stack.

@@ -139,7 +139,8 @@ TEST_F(TransferFormTest, OrderOverTlsReportsTheSameStepsAndOnlyAuthTlsGoesInClea
     ASSERT_TRUE(pki.failure.isEmpty()) << pki.failure.toStdString();
     server.tlsCertificate = pki.localhost.certificate;
     server.tlsKey = pki.localhost.key;
-    form->SetTransferTlsForTesting({FtpTlsMode::Required, pki.authority});
+    // As the build gives them: the authority's certificates and its file, which the client is given.
+    form->SetTransferTlsForTesting({FtpTlsMode::Required, pki.authority, pki.authorityFile});
     WriteOrderFile(OrderBytes);
     form->Button1Click(form->Button1);
     form->Button7Click(form->Button7);
@@ -164,7 +165,8 @@ TEST_F(TransferFormTest, PassiveOrderOverTlsWithAFolderReportsTheSameSteps) {
     ASSERT_TRUE(pki.failure.isEmpty()) << pki.failure.toStdString();
     server.tlsCertificate = pki.localhost.certificate;
     server.tlsKey = pki.localhost.key;
-    form->SetTransferTlsForTesting({FtpTlsMode::Required, pki.authority});
+    // As the build gives them: the authority's certificates and its file, which the client is given.
+    form->SetTransferTlsForTesting({FtpTlsMode::Required, pki.authority, pki.authorityFile});
     form->SetTransferExchangeForTesting(FtpDataMode::Passive, ".");
     WriteOrderFile(OrderBytes);
     form->Button1Click(form->Button1);

@@ -3,6 +3,8 @@
 // needs escaping) and an authority compiled in as a resource.
 #include "transfer/VendorFtpTls.h"
 
+#include "ftp/FtpTls.h"
+
 #include "VendorConfig.h"
 
 #include <QString>
@@ -17,6 +19,10 @@ TEST(VendorFtpTlsBuild, RequiredWithTheCompiledInAuthority) {
     ASSERT_EQ(tls.caCertificates.size(), 1);
     EXPECT_EQ(tls.caCertificates.first().subjectInfo(QSslCertificate::CommonName),
               QStringList{"PrRedAzo example vendor authority"});
+    // The client is handed the compiled-in file itself, which Qt reads as a file.
+    EXPECT_EQ(tls.caFile, QString::fromUtf8(vendor::FtpCaResource));
+    EXPECT_TRUE(
+        ftptls::ClientConfiguration({}, tls.caFile).caCertificates().contains(tls.caCertificates.first()));
 }
 
 TEST(VendorFtpExchangeBuild, PassiveWithTheFolderAsTheVendorWroteIt) {
