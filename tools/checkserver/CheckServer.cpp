@@ -180,6 +180,9 @@ std::optional<Options> ParseOptions(const QCoreApplication& app) {
     options.timeoutMs = seconds * 1000;
     try {
         options.tls = VendorFtpTlsSettings();
+        // As the program does: its compiled-in authorities go to the client as their file.
+        if (!options.tls.caFile.isEmpty())
+            options.tls.caCertificates.clear();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "check_server: %s\n", e.what());
         return std::nullopt;
@@ -201,7 +204,10 @@ std::optional<Options> ParseOptions(const QCoreApplication& app) {
             std::fprintf(stderr, "check_server: %s holds no PEM certificate\n", qPrintable(parser.value(ca)));
             return std::nullopt;
         }
-        options.tls.caCertificates += certificates;
+        if (options.tls.caFile.isEmpty())
+            options.tls.caFile = parser.value(ca);
+        else
+            options.tls.caCertificates += certificates;
     }
     options.build = {VendorFtpDataMode(), VendorFtpDirectory()};
     options.checked = options.build;
@@ -274,6 +280,7 @@ Attempt Exchange(const Options& options, const ExchangeValues& values, const QSt
     client.UserID = options.user;
     client.Password = options.password;
     client.Tls = options.tls.mode;
+    client.TlsCaFile = options.tls.caFile;
     client.TlsCaCertificates = options.tls.caCertificates;
     client.DataMode = values.data;
     FtpClient::Timeouts timeouts;
