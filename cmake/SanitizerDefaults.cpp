@@ -12,9 +12,3 @@ PRREDAZO_SANITIZER_HOOK const char* __asan_default_options() {
 PRREDAZO_SANITIZER_HOOK const char* __ubsan_default_options() {
     return "halt_on_error=1:print_stacktrace=1";
 }
-
-// Leaks that are not ours: memory that libraries below Qt keep for the life of the process and that
-// the leak checker, running at exit, cannot tell from a lost block.
-PRREDAZO_SANITIZER_HOOK const char* __lsan_default_suppressions() {
-    return "";
-}

@@ -76,7 +76,8 @@ void FtpDataConnection::adopt(std::unique_ptr<QTcpSocket> socket) {
     connect(m_socket.get(), &QTcpSocket::bytesWritten, this,
             [this](qint64 bytes) { m_writtenPieces.push_back(bytes); });
     connect(m_socket.get(), &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
-        // The read without waiting before the close reports a timeout when nothing was there.
+        // Only the read without waiting before the close (send()) reports a timeout, when nothing was
+        // there to read; every other wait is our own and bounded, so no other timeout comes from the socket.
         if (error == QAbstractSocket::SocketTimeoutError)
             return;
         if (!m_failed) {

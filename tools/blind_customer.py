@@ -10,7 +10,9 @@ Run by tools/blind-customer, which starts the display, the accessibility bus, th
 program. Every step waits for what a screen reader would hear and fails with a message when it does not
 come within its time bound.
 """
+import os
 import re
+import shutil
 import subprocess
 import sys
 import time
@@ -252,6 +254,9 @@ def main():
     focus(send)
     keys("Return")
     thanks = the_box(app, r"^Prredazo$")
+    # While the box is up the local file still holds the record that went to the server; the instructions
+    # replace it afterwards.
+    shutil.copyfile(os.environ["PRREDAZO_ORDER_FILE"], os.environ["PRREDAZO_RECORD_COPY"])
     text = dialog_text(thanks)
     if "Thank you for Your order." not in text or "Grazie per il Vs. ordine." not in text:
         fail(f"the thank-you box says: {text!r}")

@@ -78,9 +78,8 @@ check_files() {
     grep -q $'^ %6& mario.rossi@example.it\r$' "$remote" || fail "the address line is wrong"
     grep -q "^ %7& $product"$'\r$' "$remote" || fail "the product line is wrong"
     [ "$(tail -c 4 "$remote" | od -An -tx1 | tr -d ' ')" = "0d0a0d0a" ] || fail "the remote record does not end in an empty line"
-    if [ -f "$work/record-sent" ]; then
-        cmp -s "$work/record-sent" "$remote" || fail "what arrived is not the record that was sent, byte for byte"
-    fi
+    [ -f "$work/record-sent" ] || fail "no copy of the record was taken while the thank-you box was shown"
+    cmp -s "$work/record-sent" "$remote" || fail "what arrived is not the record that was sent, byte for byte"
     head -n1 "$local_file" | grep -q 'by "QRB SOFTWARE"' || fail "the local file does not hold the instructions"
     [ "$(tr -cd '\n' <"$local_file" | wc -c)" -eq 48 ] || fail "the instructions do not have 49 lines"
     cp "$remote" "$shots/remote-xLomberkAcq.txt"

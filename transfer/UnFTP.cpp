@@ -144,7 +144,8 @@ void TFormFTP::Button1Click(QObject* sender) {
     const VendorFtpTls tls = tlsForTesting_ ? *tlsForTesting_ : VendorFtpTlsSettings();
     NMFTP1->Tls = tls.mode;
     // The vendor's authorities as their file where there is one: as a list they would cost every
-    // connection the system's authorities listed beside them.
+    // connection the system's authorities listed beside them. A build's settings always name the file
+    // when they hold authorities; only tests give certificates without one.
     NMFTP1->TlsCaFile = tls.caFile;
     NMFTP1->TlsCaCertificates = tls.caFile.isEmpty() ? tls.caCertificates : QList<QSslCertificate>();
     NMFTP1->DataMode = dataModeForTesting_.value_or(VendorFtpDataMode());

@@ -89,6 +89,18 @@ std::function<void(ScriptedFtpServer&)> RefusingFolderSteps(const QByteArrayList
     };
 }
 
+// A server that refuses the empty folder step, and the login of the second connection only.
+std::function<void(ScriptedFtpServer&)> RefusingTheEmptyFolderStepAndTheSecondLogin() {
+    return [](ScriptedFtpServer& server) {
+        auto logins = std::make_shared<int>(0);
+        server.onLine = [&server, logins](const QByteArray& line) {
+            if (line.startsWith("PASS "))
+                server.answers["PASS"] = {++*logins == 2 ? "530 Login incorrect.\r\n" : "230 Logged in\r\n"};
+            server.answers["CWD"] = {line == "CWD " ? "550 Failed to change directory.\r\n" : "250 OK\r\n"};
+        };
+    };
+}
+
 // A server without bounce protection behind which this computer cannot be reached: it takes "PORT" and
 // then tries to connect for longer than the client waits, silent or after "150", while its passive data
 // connections work.
@@ -233,6 +245,21 @@ INSTANTIATE_TEST_SUITE_P(
             "as well: ask for the folder that holds the folder named after the web host",
             {},
             RefusingFolderSteps({"CWD orders", "CWD ", "CWD .", "CWD /"})},
+        // A folder value is found working only where the server took it: a login refused on the way
+        // says nothing about "CWD .", so "CWD /" is tried next.
+        Case{"login_refused_while_a_folder_value_is_tried",
+             Server::Scripted,
+             {"--port", "{port}", "--tls", "off"},
+             1,
+             {"USER 1234567@localhost", "PASS ********", "CWD ", "QUIT", "==", "USER 1234567@localhost",
+              "PASS ********", "QUIT", "==", "USER 1234567@localhost", "PASS ********", "CWD /", "TYPE L 8",
+              "ALLO 0", "PORT", "APPE localhost/xLomberkAcq.txt", "QUIT"},
+             "^verdict: ORDERS WOULD NOT ARRIVE with active data connections and \"CWD \": .*; they would "
+             "with "
+             "active data connections and \"CWD /\": build with -DVENDOR_FTP_DATA=active "
+             "-DVENDOR_FTP_DIRECTORY=/$",
+             {"<- 530 Login incorrect."},
+             RefusingTheEmptyFolderStepAndTheSecondLogin()},
         // A server that takes no connection to the customer's computer: the passive one goes through.
         Case{
             "server_refusing_active_data_connections",

@@ -262,8 +262,9 @@ enum class Step { None, Other, ChangeDir, DataConnection };
 struct Attempt {
     bool delivered = false;
     Step failedAt = Step::None;
-    QString advice;      // what the failure means, for the verdict
-    QString quitTrouble; // a refused "QUIT" after a delivered append
+    QString advice;              // what the failure means, for the verdict
+    QString quitTrouble;         // a refused "QUIT" after a delivered append
+    bool changeDirTaken = false; // the folder step was answered with a code below 400
 };
 
 // Replies to the append that tell of the data connection rather than of the file: it could not be opened
@@ -288,6 +289,7 @@ Attempt Exchange(const Options& options, const ExchangeValues& values, const QSt
         timeouts.tlsHandshakeMs = options.timeoutMs;
     client.setTimeouts(timeouts);
 
+    Attempt attempt;
     QString verb;          // of the last command sent
     FtpReply lastReply;    // to it
     bool dataSent = false; // the order's bytes went out on the data connection, whole
@@ -307,6 +309,8 @@ Attempt Exchange(const Options& options, const ExchangeValues& values, const QSt
         if (quitting)
             return;
         lastReply = reply;
+        if (verb == "CWD" && reply.code() < 400)
+            attempt.changeDirTaken = true;
     };
     client.OnTransactionStop = [&] {
         dataSent = true;
@@ -319,7 +323,6 @@ Attempt Exchange(const Options& options, const ExchangeValues& values, const QSt
         AppendOrderFile(client, emptyFile, options.remote);
     };
 
-    Attempt attempt;
     std::exception_ptr failure;
     try {
         client.Connect();
@@ -414,7 +417,9 @@ int Check(const Options& options) {
                 continue;
             const Attempt attempt =
                 again({values.data, candidate}, QStringLiteral("\"CWD %1\"").arg(candidate));
-            if (attempt.failedAt != Step::ChangeDir) {
+            // Only a server that took the folder step says that this value works: a login refused
+            // or a connection lost on the way says nothing about it.
+            if (attempt.changeDirTaken) {
                 values.directory = candidate;
                 latest = attempt;
                 passed = true;
