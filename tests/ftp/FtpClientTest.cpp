@@ -74,12 +74,8 @@ Raised Classify(const std::exception_ptr& error, QString* text) {
 class ScriptedClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        order.localFile = dir.filePath("xLomberkAcq.txt");
-        WriteFile(order.localFile, OrderBytes);
-        PrepareClient(client, server.port());
-        log.attach(client);
-        order.install(client, log);
+        order.useLocalFileIn(dir);
+        PrepareOrder(client, server.port(), log, order);
     }
 
     // The lines received, with the PORT line's numbers checked against what the server parsed and
