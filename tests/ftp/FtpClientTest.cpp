@@ -188,18 +188,11 @@ std::function<void()> ForeignConnectionFirst(ScriptedFtpServer& server, FtpClien
 }
 
 std::function<void()> ConnectionNeverAccepted(ScriptedFtpServer&, FtpClient& client, OrderRun&) {
-    // A listener whose queue is full and that accepts nothing: the system drops further attempts
-    // without an answer.
-    auto full = std::make_shared<QTcpServer>();
-    full->setListenBacklogSize(0);
-    full->listen(QHostAddress::LocalHost, 0);
-    full->pauseAccepting();
-    auto occupant = std::make_shared<QTcpSocket>();
-    occupant->connectToHost(QHostAddress::LocalHost, full->serverPort());
-    EXPECT_TRUE(occupant->waitForConnected(5000));
-    client.Port = full->serverPort();
+    auto unanswered = std::make_shared<UnansweredPort>();
+    EXPECT_TRUE(unanswered->full());
+    client.Port = unanswered->port();
     client.setTimeouts({10000, 300, 10000, 10000, 10000});
-    return [full, occupant] {
+    return [unanswered] {
     };
 }
 

@@ -312,40 +312,26 @@ TEST_P(PassivePortFaultTest, EndsWithAClearErrorWithinItsBound) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PassivePortFaultTest,
-    ::testing::Values(
-        PortFault{"nobody_listens", [](std::shared_ptr<void>&) { return ClosedPort(); },
-                  "ESockError: The server's data port 127.0.0.1:{port} refused the connection"},
-        PortFault{
-            "never_accepted",
-            [](std::shared_ptr<void>& keep) {
-                // A listener whose queue is full and that accepts nothing: the system drops further
-                // attempts without an answer.
-                auto full = std::make_shared<QTcpServer>();
-                full->setListenBacklogSize(0);
-                full->listen(QHostAddress::LocalHost, 0);
-                full->pauseAccepting();
-                auto occupant = std::make_shared<QTcpSocket>();
-                occupant->connectToHost(QHostAddress::LocalHost, full->serverPort());
-                EXPECT_TRUE(occupant->waitForConnected(5000));
-                keep = std::make_shared<std::pair<std::shared_ptr<QTcpServer>, std::shared_ptr<QTcpSocket>>>(
-                    full, occupant);
-                return full->serverPort();
-            },
-            "ESockError: Timed out connecting to the server's data port 127.0.0.1:{port}"}),
+    ::testing::Values(PortFault{"nobody_listens", [](std::shared_ptr<void>&) { return ClosedPort(); },
+                                "ESockError: The server's data port 127.0.0.1:{port} refused the connection"},
+                      PortFault{
+                          "never_accepted",
+                          [](std::shared_ptr<void>& keep) {
+                              auto unanswered = std::make_shared<UnansweredPort>();
+                              EXPECT_TRUE(unanswered->full());
+                              keep = unanswered;
+                              return unanswered->port();
+                          },
+                          "ESockError: Timed out connecting to the server's data port 127.0.0.1:{port}"}),
     [](const ::testing::TestParamInfo<PortFault>& info) { return std::string(info.param.name); });
 
 TEST_F(PassiveScriptedTest, AServerThatGivesUpWhileTheClientConnectsEndsTheWaitAtOnce) {
     // The port never answers, and the server says so on the control connection before the bound.
-    auto full = std::make_shared<QTcpServer>();
-    full->setListenBacklogSize(0);
-    full->listen(QHostAddress::LocalHost, 0);
-    full->pauseAccepting();
-    QTcpSocket occupant;
-    occupant.connectToHost(QHostAddress::LocalHost, full->serverPort());
-    ASSERT_TRUE(occupant.waitForConnected(5000));
+    const UnansweredPort unanswered;
+    ASSERT_TRUE(unanswered.full());
     server.answers["EPSV"] = {
         QStringLiteral("229 Entering Extended Passive Mode (|||%1|)\r\n425 Cannot open data connection\r\n")
-            .arg(full->serverPort())
+            .arg(unanswered.port())
             .toLatin1()};
     QElapsedTimer took;
     took.start();
