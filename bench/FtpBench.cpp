@@ -16,6 +16,7 @@
 // EPSV, APPE, QUIT. libcurl (easy interface, one handle per exchange) does its own, with nothing added:
 // USER, PASS, PWD, CWD into the folder, PORT (CURLOPT_FTPPORT, EPRT off) or EPSV (CURLOPT_FTP_USE_EPSV),
 // TYPE I, APPE, QUIT. Both take eight round trips.
+#include "BenchClients.h"
 #include "BenchCost.h"
 #include "BenchFigures.h"
 #include "BenchFile.h"
@@ -67,79 +68,33 @@ void ResetPeakResident() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-// Shown the command lines that a client sends, when the exchanges are to be shown.
-using Transcript = std::function<void(const std::string& line)>;
-
 // One order as the program sends it, from the connect to the end of the disconnect.
 void OursOnce(quint16 port, FtpDataMode mode, const QString& local, const QString& remote,
               const Transcript& transcript = {}) {
     FtpClient client;
     client.DataMode = mode;
-    if (transcript)
-        client.OnCommandSent = [&](const QString& line) {
-            transcript(line.toStdString());
-        };
     client.Host = QStringLiteral("127.0.0.1");
     client.Port = port;
     client.UserID = User;
     client.Password = Password;
-    client.OnConnect = [&] {
-        client.ChangeDir(QString());
-        client.Mode(MODE_BYTE);
-        client.Allocate(LocalFileSize(local));
-        client.UploadAppend(local, remote);
-    };
-    client.Connect();
-    client.Disconnect();
+    OursOrder(client, QString(), local, remote, transcript);
 }
 
-// libcurl's debug callback: the command lines it sends, to the transcript.
-int CurlCommandLines(CURL*, curl_infotype type, char* data, std::size_t size, void* transcript) {
-    if (type != CURLINFO_HEADER_OUT)
-        return 0;
-    std::string text(data, size);
-    for (std::size_t end; (end = text.find("\r\n")) != std::string::npos; text.erase(0, end + 2))
-        (*static_cast<const Transcript*>(transcript))(text.substr(0, end));
-    return 0;
-}
-
-// The same append with libcurl's easy interface and its own exchange; the cleanup sends QUIT and reads
-// its reply.
+// The same append with libcurl's easy interface and its own exchange.
 void CurlOnce(quint16 port, FtpDataMode mode, const QString& local, const QString& remote,
               const Transcript& transcript = {}) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
-        std::fopen(QFile::encodeName(local).constData(), "rb"), &std::fclose);
-    if (!file)
-        throw std::runtime_error("cannot open " + local.toStdString());
     const std::string url = QStringLiteral("ftp://127.0.0.1:%1/%2").arg(port).arg(remote).toStdString();
-    const std::string user = User.toStdString();
-    const std::string password = Password.toStdString();
-    CURL* curl = curl_easy_init();
-    if (!curl)
-        throw std::runtime_error("curl_easy_init failed");
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_USERNAME, user.c_str());
-    curl_easy_setopt(curl, CURLOPT_PASSWORD, password.c_str());
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(curl, CURLOPT_APPEND, 1L);
-    if (mode == FtpDataMode::Active) {
-        curl_easy_setopt(curl, CURLOPT_FTPPORT, "127.0.0.1");
-        curl_easy_setopt(curl, CURLOPT_FTP_USE_EPRT, 0L);
-    } else {
-        curl_easy_setopt(curl, CURLOPT_FTP_USE_EPSV, 1L);
-    }
-    curl_easy_setopt(curl, CURLOPT_READDATA, file.get());
-    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(QFileInfo(local).size()));
-    if (transcript) {
-        curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &CurlCommandLines);
-        curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &transcript);
-        curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
-    }
-    const CURLcode result = curl_easy_perform(curl);
-    curl_easy_cleanup(curl);
-    if (result != CURLE_OK)
-        throw std::runtime_error(std::string("libcurl: ") + curl_easy_strerror(result));
+    CurlAppend(
+        url, User, Password, local,
+        [mode](CURL* curl) {
+            if (mode == FtpDataMode::Active) {
+                curl_easy_setopt(curl, CURLOPT_FTPPORT, "127.0.0.1");
+                curl_easy_setopt(curl, CURLOPT_FTP_USE_EPRT, 0L);
+            } else {
+                curl_easy_setopt(curl, CURLOPT_FTP_USE_EPSV, 1L);
+            }
+        },
+        transcript);
 }
 
 // One of the four exchanges measured.
@@ -196,16 +151,8 @@ void SmallExchanges(const PyFtpServer& server, const QString& small, int rounds)
 void ShowExchanges(const PyFtpServer& server, const QString& small) {
     for (const Client& client : Clients) {
         std::vector<std::string> lines;
-        const Transcript record = [&](const std::string& line) {
-            lines.push_back(line.rfind("PASS ", 0) == 0 ? "PASS ..." : line);
-        };
-        Once(client, server.port(), small, RemoteOrders, record);
-        std::printf("  %-13s", (std::string(client.name) + ":").c_str());
-        for (std::size_t i = 0; i < lines.size(); ++i)
-            std::printf("%s\"%s\"", i ? ", " : "", lines[i].c_str());
-        // libcurl sends its QUIT (and reads the reply) at the cleanup, through a handle of its own that our
-        // debug callback does not see.
-        std::printf("%s (%zu commands)\n", client.ours ? "" : ", QUIT", lines.size() + (client.ours ? 0 : 1));
+        Once(client, server.port(), small, RemoteOrders, KeepingCommandLines(lines));
+        PrintCommandLines((std::string(client.name) + ":").c_str(), 13, lines, !client.ours);
     }
 }
 

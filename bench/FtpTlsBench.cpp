@@ -21,6 +21,7 @@
 // protect a data connection in active mode (it sends the file in clear on it, and the server refuses it),
 // a fault of libcurl 7.87 and 7.88 mended in 8.0. (pyftpdlib, the tests' server, resets libcurl's passive
 // TLS data connection, which starts its handshake before the APPE; vsftpd takes both.)
+#include "BenchClients.h"
 #include "BenchCost.h"
 #include "BenchFigures.h"
 #include "BenchFile.h"
@@ -139,107 +140,59 @@ private:
     QString m_failure;
 };
 
-// Shown the command lines that a client sends, when the exchanges are to be shown.
-using Transcript = std::function<void(const std::string& line)>;
-
 // One order as the program sends it, from the connect to the end of the disconnect.
 void OursOnce(quint16 port, FtpTlsMode tls, const QString& authorityFile, const QString& local,
               const QString& remote, const Transcript& transcript = {}) {
     FtpClient client;
-    if (transcript)
-        client.OnCommandSent = [&](const QString& line) {
-            transcript(line.toStdString());
-        };
     client.Host = QStringLiteral("localhost");
     client.Port = port;
     client.UserID = User;
     client.Password = Password;
     client.Tls = tls;
     client.TlsCaFile = authorityFile;
-    client.OnConnect = [&] {
-        client.ChangeDir(ChangeDirTo);
-        client.Mode(MODE_BYTE);
-        client.Allocate(LocalFileSize(local));
-        client.UploadAppend(local, remote);
-    };
-    client.Connect();
-    client.Disconnect();
+    OursOrder(client, ChangeDirTo, local, remote, transcript);
 }
 
-// libcurl's debug callback: the command lines it sends, to the transcript.
-int CurlCommandLines(CURL*, curl_infotype type, char* data, std::size_t size, void* transcript) {
-    if (type != CURLINFO_HEADER_OUT)
-        return 0;
-    std::string text(data, size);
-    for (std::size_t end; (end = text.find("\r\n")) != std::string::npos; text.erase(0, end + 2))
-        (*static_cast<const Transcript*>(transcript))(text.substr(0, end));
-    return 0;
-}
-
-// The same order with libcurl's FTPS; the cleanup sends QUIT and reads its reply.
+// The same order with libcurl's FTPS.
 void CurlOnce(quint16 port, const QString& authorityFile, const QString& local, const QString& remote,
               const Transcript& transcript = {}) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
-        std::fopen(QFile::encodeName(local).constData(), "rb"), &std::fclose);
-    if (!file)
-        throw std::runtime_error("cannot open " + local.toStdString());
     const std::string url = QStringLiteral("ftp://localhost:%1/%2").arg(port).arg(remote).toStdString();
-    const std::string user = User.toStdString();
-    const std::string password = Password.toStdString();
     const std::string authority = QFile::encodeName(authorityFile).toStdString();
-    CURL* curl = curl_easy_init();
-    if (!curl)
-        throw std::runtime_error("curl_easy_init failed");
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_USERNAME, user.c_str());
-    curl_easy_setopt(curl, CURLOPT_PASSWORD, password.c_str());
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    // libcurl starts the data connection's handshake before it sends the APPE, which vsftpd answers only
-    // after it, and then waits on the data connection alone until its next timer, the happy-eyeballs
-    // timeout (200 ms by default; the wait follows the value), before it reads the control connection
-    // again. With IPv4 alone there is no second address to try; at 1 ms libcurl waits for the server, not
-    // for its own timer, and the wall times compare.
-    curl_easy_setopt(curl, CURLOPT_HAPPY_EYEBALLS_TIMEOUT_MS, 1L);
-    // IPv4 only, as ours, which needs an IPv4 address for its PORT.
-    curl_easy_setopt(curl, CURLOPT_IPRESOLVE, static_cast<long>(CURL_IPRESOLVE_V4));
-    // Explicit FTP over TLS on every connection, as ours: AUTH TLS, the certificate checked against the
-    // test authority given (the system's authorities, looked up in their folder, trusted beside it) or,
-    // without it, against the system's alone, and the host name verified.
-    curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
-    curl_easy_setopt(curl, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
-    curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-    if (authorityFile.isEmpty()) {
-        // The system's authorities alone, looked up in their folder when needed, as ours does.
-        curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr);
-        curl_easy_setopt(curl, CURLOPT_CAPATH, "/etc/ssl/certs");
-    } else {
-        curl_easy_setopt(curl, CURLOPT_CAINFO, authority.c_str());
-    }
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(curl, CURLOPT_APPEND, 1L);
-    curl_easy_setopt(curl, CURLOPT_FTP_USE_EPSV, 0L);
-    curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
-    curl_easy_setopt(curl, CURLOPT_READDATA, file.get());
-    const qint64 size = QFileInfo(local).size();
-    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
     // The CWD and the ALLO that ours sends, in the same place: after the login.
-    const std::string allocate = "ALLO " + std::to_string(size);
     const std::string changeDir = "CWD " + ChangeDirTo.toStdString();
-    curl_slist* quote = curl_slist_append(nullptr, changeDir.c_str());
-    quote = curl_slist_append(quote, allocate.c_str());
-    curl_easy_setopt(curl, CURLOPT_QUOTE, quote);
-    if (transcript) {
-        curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &CurlCommandLines);
-        curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &transcript);
-        curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
-    }
-    const CURLcode result = curl_easy_perform(curl);
-    curl_easy_cleanup(curl);
-    curl_slist_free_all(quote);
-    if (result != CURLE_OK)
-        throw std::runtime_error(std::string("libcurl: ") + curl_easy_strerror(result));
+    const std::string allocate = "ALLO " + std::to_string(QFileInfo(local).size());
+    const std::unique_ptr<curl_slist, void (*)(curl_slist*)> quote(
+        curl_slist_append(curl_slist_append(nullptr, changeDir.c_str()), allocate.c_str()),
+        &curl_slist_free_all);
+    const auto configure = [&](CURL* curl) {
+        // libcurl starts the data connection's handshake before it sends the APPE, which vsftpd answers only
+        // after it, and then waits on the data connection alone until its next timer, the happy-eyeballs
+        // timeout (200 ms by default; the wait follows the value), before it reads the control connection
+        // again. With IPv4 alone there is no second address to try; at 1 ms libcurl waits for the server, not
+        // for its own timer, and the wall times compare.
+        curl_easy_setopt(curl, CURLOPT_HAPPY_EYEBALLS_TIMEOUT_MS, 1L);
+        // IPv4 only, as ours, which needs an IPv4 address for its PORT.
+        curl_easy_setopt(curl, CURLOPT_IPRESOLVE, static_cast<long>(CURL_IPRESOLVE_V4));
+        // Explicit FTP over TLS on every connection, as ours: AUTH TLS, the certificate checked against the
+        // test authority given (the system's authorities, looked up in their folder, trusted beside it) or,
+        // without it, against the system's alone, and the host name verified.
+        curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+        curl_easy_setopt(curl, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
+        curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+        if (authority.empty()) {
+            // The system's authorities alone, looked up in their folder when needed, as ours does.
+            curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr);
+            curl_easy_setopt(curl, CURLOPT_CAPATH, "/etc/ssl/certs");
+        } else {
+            curl_easy_setopt(curl, CURLOPT_CAINFO, authority.c_str());
+        }
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(curl, CURLOPT_FTP_USE_EPSV, 0L);
+        curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
+        curl_easy_setopt(curl, CURLOPT_QUOTE, quote.get());
+    };
+    CurlAppend(url, User, Password, local, configure, transcript);
 }
 
 // Whom both clients trust for the server's certificate: the test authority given as the vendor's own
@@ -277,21 +230,14 @@ void Curl(const Setup& setup, const QString& local, const QString& remote,
 void ShowExchanges(const Setup& setup) {
     for (const bool ours : {true, false}) {
         std::vector<std::string> lines;
-        const Transcript record = [&](const std::string& line) {
-            lines.push_back(line.rfind("PASS ", 0) == 0 ? "PASS ..." : line);
-        };
+        const Transcript record = KeepingCommandLines(lines);
         const Cost cost = Timed([&] {
             if (ours)
                 Ours(setup, FtpTlsMode::Required, setup.small, RemoteOrders, record);
             else
                 Curl(setup, setup.small, RemoteOrders, record);
         });
-        std::printf("  %-8s", ours ? "ours:" : "libcurl:");
-        for (std::size_t i = 0; i < lines.size(); ++i)
-            std::printf("%s\"%s\"", i ? ", " : "", lines[i].c_str());
-        // libcurl sends its QUIT (and reads the reply) at the cleanup, through a handle of its own that our
-        // debug callback does not see.
-        std::printf("%s (%zu commands)\n", ours ? "" : ", QUIT", lines.size() + (ours ? 0 : 1));
+        PrintCommandLines(ours ? "ours:" : "libcurl:", 8, lines, !ours);
         std::printf("  %-8sthis first order: wall %.3f ms, CPU %.3f ms\n", "", cost.wallSeconds * 1e3,
                     cost.cpuSeconds * 1e3);
     }

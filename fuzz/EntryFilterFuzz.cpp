@@ -19,6 +19,9 @@
 
 namespace {
 
+// Which characters are line breaks and controls, written out here apart from the filter's own on
+// purpose: shared, a character that the filter sorts wrongly would agree with itself; kept apart, it
+// shows up as a finding, and so does any change to the filter's sets that this list does not follow.
 bool IsLineBreakOrTab(char32_t c) {
     return c == U'\n' || c == U'\r' || c == U'\t' || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 ||
            c == 0x2029;

@@ -189,6 +189,21 @@ QPainterPath HeadProfile() {
     return head;
 }
 
+// The brand word drawn from a font of `pixelSize`, stretched to fill `box`.
+QPainterPath BrandWordIn(const QRectF& box, int pixelSize) {
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setBold(true);
+    font.setPixelSize(pixelSize);
+    QPainterPath word;
+    word.addText(0, 0, font, QStringLiteral("KESTOLA"));
+    const QRectF wordBox = word.boundingRect();
+    QTransform fit;
+    fit.translate(box.left(), box.top());
+    fit.scale(box.width() / wordBox.width(), box.height() / wordBox.height());
+    fit.translate(-wordBox.left(), -wordBox.top());
+    return fit.map(word);
+}
+
 QImage Logo() {
     QImage image(LogoWidth, LogoHeight, QImage::Format_RGB32);
     image.fill(Qt::white);
@@ -196,17 +211,7 @@ QImage Logo() {
     p.setRenderHint(QPainter::Antialiasing);
 
     // The brand word, shaded dark blue, as wide as the panel.
-    QFont font("Liberation Sans");
-    font.setBold(true);
-    font.setPixelSize(40);
-    QPainterPath word;
-    word.addText(0, 0, font, QStringLiteral("KESTOLA"));
-    const QRectF wordBox = word.boundingRect();
-    QTransform fit;
-    fit.translate(8, 8);
-    fit.scale(200 / wordBox.width(), 36 / wordBox.height());
-    fit.translate(-wordBox.left(), -wordBox.top());
-    const QPainterPath brand = fit.map(word);
+    const QPainterPath brand = BrandWordIn(QRectF(8, 8, 200, 36), 40);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(150, 160, 190));
     p.drawPath(brand.translated(2, 2));
@@ -375,21 +380,11 @@ QImage IconPicture(int size) {
                                          size) /
                               size;
     if (size >= IconNamedFrom) {
-        QFont font(QStringLiteral("Liberation Sans"));
-        font.setBold(true);
-        font.setPixelSize(100);
-        QPainterPath word;
-        word.addText(0, 0, font, QStringLiteral("KESTOLA"));
-        const QRectF box = word.boundingRect();
-        QTransform fit;
-        fit.translate(0.07, 0.05);
-        fit.scale(0.86 / box.width(), (bandBottom - 0.10) / box.height());
-        fit.translate(-box.left(), -box.top());
         QLinearGradient ink(0, 0.05, 0, bandBottom - 0.05);
         ink.setColorAt(0, IconNavyLight);
         ink.setColorAt(1, IconNavy);
         p.setBrush(ink);
-        p.drawPath(fit.map(word));
+        p.drawPath(BrandWordIn(QRectF(0.07, 0.05, 0.86, bandBottom - 0.10), 100));
     } else if (size != 32) {
         p.setBrush(IconNavy);
         p.drawRect(QRectF(0, 0, 1, bandBottom - pixel));

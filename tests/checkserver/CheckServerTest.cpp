@@ -117,9 +117,20 @@ std::function<void(ScriptedFtpServer&)> TakingPortsItCannotReach(bool saysStarte
     };
 }
 
-const QStringList PlainExchange = {
-    "USER 1234567@localhost",         "PASS ********", "CWD ", "TYPE L 8", "ALLO 0", "PORT",
-    "APPE localhost/xLomberkAcq.txt", "QUIT"};
+// The "-> " lines of a connection of the check, in pieces: the login and the folder step, the order's
+// steps up to its data command ("PORT" or "EPSV"), and the append with the farewell.
+QStringList LoggedIn(const QString& folder) {
+    return {"USER 1234567@localhost", "PASS ********", "CWD " + folder};
+}
+QStringList UpToData(const QString& dataCommand) {
+    return {"TYPE L 8", "ALLO 0", dataCommand};
+}
+const QString Append = "APPE localhost/xLomberkAcq.txt";
+const QStringList Appended = {Append, "QUIT"};
+// The end of a connection that stopped, and the start of the next try.
+const QStringList QuitAndRetry = {"QUIT", "=="};
+
+const QStringList PlainExchange = LoggedIn("") + UpToData("PORT") + Appended;
 
 class CheckServerTest : public ::testing::TestWithParam<Case> {};
 
@@ -182,8 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
              Server::DemoWithTls,
              {"--port", "{port}", "--tls", "required", "--ca", "{ca}"},
              0,
-             QStringList{"AUTH TLS", "USER 1234567@localhost", "PASS ********", "PBSZ 0", "PROT P", "CWD ",
-                         "TYPE L 8", "ALLO 0", "PORT", "APPE localhost/xLomberkAcq.txt", "QUIT"},
+             QStringList{"AUTH TLS", "USER 1234567@localhost", "PASS ********", "PBSZ 0", "PROT P", "CWD "} +
+                 UpToData("PORT") + Appended,
              "^verdict: orders would arrive",
              {"<- 234 AUTH TLS successful.", "TLS on the control connection: TLS 1.",
               "TLS on the data connection: TLS 1.", "verified for \"localhost\"",
@@ -209,9 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
             Server::Scripted,
             {"--port", "{port}", "--tls", "off"},
             1,
-            {"USER 1234567@localhost", "PASS ********", "CWD ", "QUIT", "==", "USER 1234567@localhost",
-             "PASS ********", "CWD .", "TYPE L 8", "ALLO 0", "PORT", "APPE localhost/xLomberkAcq.txt",
-             "QUIT"},
+            LoggedIn("") + QuitAndRetry + LoggedIn(".") + UpToData("PORT") + Appended,
             "^verdict: ORDERS WOULD NOT ARRIVE with active data connections and \"CWD \": the server refuses "
             "the empty \"CWD \" that the program sends right after the login, so the program stops there; "
             "they would with active data connections and \"CWD \\.\": build with -DVENDOR_FTP_DATA=active "
@@ -225,8 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
             Server::Scripted,
             {"--port", "{port}", "--tls", "off", "--cwd", "/"},
             0,
-            {"USER 1234567@localhost", "PASS ********", "CWD /", "TYPE L 8", "ALLO 0", "PORT",
-             "APPE localhost/xLomberkAcq.txt", "QUIT"},
+            LoggedIn("/") + UpToData("PORT") + Appended,
             "^verdict: orders would arrive: the server took the append to localhost/xLomberkAcq\\.txt; build "
             "with -DVENDOR_FTP_DATA=active -DVENDOR_FTP_DIRECTORY=/$",
             {},
@@ -236,9 +244,8 @@ INSTANTIATE_TEST_SUITE_P(
             Server::Scripted,
             {"--port", "{port}", "--tls", "off", "--directory", "orders"},
             1,
-            {"USER 1234567@localhost", "PASS ********", "CWD orders", "QUIT", "==", "USER 1234567@localhost",
-             "PASS ********", "CWD ", "QUIT", "==", "USER 1234567@localhost", "PASS ********", "CWD .",
-             "QUIT", "==", "USER 1234567@localhost", "PASS ********", "CWD /", "QUIT"},
+            LoggedIn("orders") + QuitAndRetry + LoggedIn("") + QuitAndRetry + LoggedIn(".") + QuitAndRetry +
+                LoggedIn("/") + QStringList{"QUIT"},
             "^verdict: ORDERS WOULD NOT ARRIVE: the server refuses \"CWD orders\" "
             "\\(VENDOR_FTP_DIRECTORY\\), "
             "so the program stops right after the login; the server refuses \"CWD \", \"CWD \\.\", \"CWD /\" "
@@ -266,9 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
             Server::Scripted,
             {"--port", "{port}", "--tls", "off"},
             1,
-            {"USER 1234567@localhost", "PASS ********", "CWD ", "TYPE L 8", "ALLO 0", "PORT", "QUIT",
-             "==", "USER 1234567@localhost", "PASS ********", "CWD ", "TYPE L 8", "ALLO 0", "EPSV",
-             "APPE localhost/xLomberkAcq.txt", "QUIT"},
+            LoggedIn("") + UpToData("PORT") + QuitAndRetry + LoggedIn("") + UpToData("EPSV") + Appended,
             "^verdict: ORDERS WOULD NOT ARRIVE with active data connections and \"CWD \": the server refuses "
             "active data connections \\(\"PORT\"\\) or cannot reach this computer; customers behind a "
             "home router need passive ones; they would with passive data connections and \"CWD \": build "
@@ -282,27 +287,8 @@ INSTANTIATE_TEST_SUITE_P(
              Server::Scripted,
              {"--port", "{port}", "--tls", "off"},
              1,
-             {"USER 1234567@localhost",
-              "PASS ********",
-              "CWD ",
-              "QUIT",
-              "==",
-              "USER 1234567@localhost",
-              "PASS ********",
-              "CWD .",
-              "TYPE L 8",
-              "ALLO 0",
-              "PORT",
-              "QUIT",
-              "==",
-              "USER 1234567@localhost",
-              "PASS ********",
-              "CWD .",
-              "TYPE L 8",
-              "ALLO 0",
-              "EPSV",
-              "APPE localhost/xLomberkAcq.txt",
-              "QUIT"},
+             LoggedIn("") + QuitAndRetry + LoggedIn(".") + UpToData("PORT") + QuitAndRetry + LoggedIn(".") +
+                 UpToData("EPSV") + Appended,
              "; they would with passive data connections and \"CWD \\.\": build with "
              "-DVENDOR_FTP_DATA=passive -DVENDOR_FTP_DIRECTORY=\\.$",
              {},
@@ -311,9 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
              Server::Scripted,
              {"--port", "{port}", "--tls", "off", "--data", "passive"},
              1,
-             {"USER 1234567@localhost", "PASS ********", "CWD ", "TYPE L 8", "ALLO 0", "EPSV", "QUIT",
-              "==", "USER 1234567@localhost", "PASS ********", "CWD ", "TYPE L 8", "ALLO 0", "PORT",
-              "APPE localhost/xLomberkAcq.txt", "QUIT"},
+             LoggedIn("") + UpToData("EPSV") + QuitAndRetry + LoggedIn("") + UpToData("PORT") + Appended,
              "^verdict: ORDERS WOULD NOT ARRIVE with passive data connections and \"CWD \": the server "
              "refuses "
              "passive data connections .*; they would with active data connections and \"CWD \": build with "
@@ -328,9 +312,8 @@ INSTANTIATE_TEST_SUITE_P(
             Server::Scripted,
             {"--port", "{port}", "--tls", "off", "--timeout", "1"},
             1,
-            {"USER 1234567@localhost", "PASS ********", "CWD ", "TYPE L 8", "ALLO 0", "PORT",
-             "APPE localhost/xLomberkAcq.txt", "==", "USER 1234567@localhost", "PASS ********", "CWD ",
-             "TYPE L 8", "ALLO 0", "EPSV", "APPE localhost/xLomberkAcq.txt", "QUIT"},
+            LoggedIn("") + UpToData("PORT") + QStringList{Append, "=="} + LoggedIn("") + UpToData("EPSV") +
+                Appended,
             "^verdict: ORDERS WOULD NOT ARRIVE with active data connections and \"CWD \": the server refuses "
             "active data connections \\(\"PORT\"\\) or cannot reach this computer; customers behind a "
             "home router need passive ones; they would with passive data connections and \"CWD \": build "
@@ -341,9 +324,8 @@ INSTANTIATE_TEST_SUITE_P(
              Server::Scripted,
              {"--port", "{port}", "--tls", "off", "--timeout", "1"},
              1,
-             {"USER 1234567@localhost", "PASS ********", "CWD ", "TYPE L 8", "ALLO 0", "PORT",
-              "APPE localhost/xLomberkAcq.txt", "QUIT", "==", "USER 1234567@localhost", "PASS ********",
-              "CWD ", "TYPE L 8", "ALLO 0", "EPSV", "APPE localhost/xLomberkAcq.txt", "QUIT"},
+             LoggedIn("") + UpToData("PORT") + QStringList{Append} + QuitAndRetry + LoggedIn("") +
+                 UpToData("EPSV") + Appended,
              "; they would with passive data connections and \"CWD \": build with -DVENDOR_FTP_DATA=passive "
              "-DVENDOR_FTP_DIRECTORY=$",
              {"error: socket or TLS error: Timed out waiting for the server's data connection"},
@@ -352,8 +334,8 @@ INSTANTIATE_TEST_SUITE_P(
              Server::Scripted,
              {"--port", "{port}", "--tls", "off"},
              1,
-             {"USER 1234567@localhost", "PASS ********", "CWD ", "TYPE L 8", "ALLO 0", "PORT", "QUIT",
-              "==", "USER 1234567@localhost", "PASS ********", "CWD ", "TYPE L 8", "ALLO 0", "EPSV", "QUIT"},
+             LoggedIn("") + UpToData("PORT") + QuitAndRetry + LoggedIn("") + UpToData("EPSV") +
+                 QStringList{"QUIT"},
              "^verdict: ORDERS WOULD NOT ARRIVE: the server refuses active data connections .*; passive data "
              "connections did not help$",
              {},

@@ -9,3 +9,11 @@ quint16 ClosedPort() {
     probe.close();
     return port;
 }
+
+UnansweredPort::UnansweredPort() {
+    m_listener.setListenBacklogSize(0);
+    m_listener.listen(QHostAddress::LocalHost, 0);
+    m_listener.pauseAccepting();
+    m_occupant.connectToHost(QHostAddress::LocalHost, m_listener.serverPort());
+    m_occupant.waitForConnected(5000);
+}

@@ -5,7 +5,6 @@
 #include "ScriptedFtpServer.h"
 
 #include "ftp/FtpClient.h"
-#include "ftp/FtpErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -43,14 +42,13 @@ TEST(FtpClientLookup, AsksTheSystemOnlyAboutNamesThatNeedIt) {
         PrepareClient(client, server.port());
         client.Host = c.host;
         const qsizetype before = NamesLookedUp().size();
-        std::string error;
-        try {
+        const QString error = TypedErrorOf(Outcome([&] {
             client.Connect();
             client.Disconnect();
-        } catch (const ESockError& e) {
-            error = e.what();
-        }
-        EXPECT_EQ(error, c.error ? c.error : "") << c.host.toStdString();
+        }));
+        EXPECT_EQ(error,
+                  c.error ? QStringLiteral("ESockError: ") + c.error : QStringLiteral("<nothing raised>"))
+            << c.host.toStdString();
         // The system is asked in lower case.
         const QStringList asked = NamesLookedUp().mid(before);
         EXPECT_EQ(asked, c.lookedUp ? QStringList{c.host.toLower()} : QStringList())

@@ -74,12 +74,8 @@ Raised Classify(const std::exception_ptr& error, QString* text) {
 class ScriptedClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        order.localFile = dir.filePath("xLomberkAcq.txt");
-        WriteFile(order.localFile, OrderBytes);
-        PrepareClient(client, server.port());
-        log.attach(client);
-        order.install(client, log);
+        order.useLocalFileIn(dir);
+        PrepareOrder(client, server.port(), log, order);
     }
 
     // The lines received, with the PORT line's numbers checked against what the server parsed and
@@ -192,18 +188,11 @@ std::function<void()> ForeignConnectionFirst(ScriptedFtpServer& server, FtpClien
 }
 
 std::function<void()> ConnectionNeverAccepted(ScriptedFtpServer&, FtpClient& client, OrderRun&) {
-    // A listener whose queue is full and that accepts nothing: the system drops further attempts
-    // without an answer.
-    auto full = std::make_shared<QTcpServer>();
-    full->setListenBacklogSize(0);
-    full->listen(QHostAddress::LocalHost, 0);
-    full->pauseAccepting();
-    auto occupant = std::make_shared<QTcpSocket>();
-    occupant->connectToHost(QHostAddress::LocalHost, full->serverPort());
-    EXPECT_TRUE(occupant->waitForConnected(5000));
-    client.Port = full->serverPort();
+    auto unanswered = std::make_shared<UnansweredPort>();
+    EXPECT_TRUE(unanswered->full());
+    client.Port = unanswered->port();
     client.setTimeouts({10000, 300, 10000, 10000, 10000});
-    return [full, occupant] {
+    return [unanswered] {
     };
 }
 

@@ -8,7 +8,6 @@
 #include "TestPki.h"
 
 #include "ftp/FtpClient.h"
-#include "ftp/FtpErrors.h"
 #include "ftp/FtpTls.h"
 
 #include <QFile>
@@ -42,20 +41,6 @@ QStringList ReadableSecrets(const QByteArray& bytes) {
     return found;
 }
 
-QString ErrorText(const std::exception_ptr& error) {
-    if (!error)
-        return QStringLiteral("<nothing raised>");
-    try {
-        std::rethrow_exception(error);
-    } catch (const ESockError& e) {
-        return QStringLiteral("ESockError: ") + QString::fromUtf8(e.what());
-    } catch (const FTPException& e) {
-        return QStringLiteral("FTPException: ") + QString::fromUtf8(e.what());
-    } catch (const std::exception& e) {
-        return QStringLiteral("other: ") + QString::fromUtf8(e.what());
-    }
-}
-
 // The commands as the client handed them over, the PORT line's numbers replaced by "PORT".
 struct CommandLog {
     QStringList lines;
@@ -82,9 +67,7 @@ class TlsRealServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(pki.failure.isEmpty()) << pki.failure.toStdString();
-        ASSERT_TRUE(dir.isValid());
-        order.localFile = dir.filePath("xLomberkAcq.txt");
-        WriteFile(order.localFile, OrderBytes);
+        order.useLocalFileIn(dir);
     }
 
     void StartServer(const TestPki::Identity* identity) {
@@ -99,11 +82,9 @@ protected:
     }
 
     void Prepare() {
-        PrepareClient(client, controlRelay.port());
+        PrepareOrder(client, controlRelay.port(), log, order);
         client.Tls = FtpTlsMode::Required;
         client.TlsCaCertificates = pki.authority;
-        log.attach(client);
-        order.install(client, log);
         commands.attach(client);
         const auto send = client.OnCommandSent;
         client.OnCommandSent = [this, send](const QString& line) {
@@ -161,7 +142,7 @@ TEST_F(TlsRealServerTest, DataConnectionWithoutTheResumedSessionIsRefused) {
     StartServer(&pki.localhost);
     Prepare();
     client.setTlsSessionReuseForTesting(false);
-    const QString error = ErrorText(Outcome([this] { client.Connect(); }));
+    const QString error = TypedErrorOf(Outcome([this] { client.Connect(); }));
     EXPECT_TRUE(error.contains("522 SSL connection failed: session reuse required")) << error.toStdString();
     EXPECT_FALSE(client.Connected());
     EXPECT_EQ(ReadFile(RemoteFile()), QByteArray()) << "APPE creates the file; nothing may be in it";
@@ -187,7 +168,7 @@ TEST_F(TlsRealServerTest, UnreadableAuthorityFileStopsBeforeAnythingIsSent) {
     client.TlsCaCertificates.clear();
     for (const QString& file : {dir.filePath("no-such-file.pem"), order.localFile}) {
         client.TlsCaFile = file;
-        const QString error = ErrorText(Outcome([this] { client.Connect(); }));
+        const QString error = TypedErrorOf(Outcome([this] { client.Connect(); }));
         EXPECT_EQ(error,
                   QStringLiteral("ESockError: TLS is not available: the certificate file \"%1\" holds no "
                                  "certificate that can be read")
@@ -216,7 +197,7 @@ TEST_P(TlsRefusalTest, EndsWithAClearErrorBeforeTheAccountOrTheOrderIsSent) {
     const RefusalCase& c = GetParam();
     StartServer(c.identity ? &(pki.*(c.identity)) : nullptr);
     Prepare();
-    const QString error = ErrorText(Outcome([this] { client.Connect(); }));
+    const QString error = TypedErrorOf(Outcome([this] { client.Connect(); }));
     EXPECT_TRUE(QRegularExpression(c.error).match(error).hasMatch()) << error.toStdString();
     EXPECT_FALSE(client.Connected());
     EXPECT_EQ(log.events, (QStringList{"ConnectionFailed", "Disconnect"}));
@@ -253,7 +234,7 @@ TEST_F(TlsRealServerTest, CertificateAuthorityLeftOutFailsVerification) {
     StartServer(&pki.localhost);
     Prepare();
     client.TlsCaCertificates.clear();
-    const QString error = ErrorText(Outcome([this] { client.Connect(); }));
+    const QString error = TypedErrorOf(Outcome([this] { client.Connect(); }));
     EXPECT_TRUE(error.startsWith("ESockError: TLS certificate verification failed: ")) << error.toStdString();
     EXPECT_EQ(commands.lines, (QStringList{"AUTH TLS"}));
 }
@@ -340,16 +321,13 @@ TEST_P(TlsScriptedFaultTest, StopsWithoutSendingTheOrder) {
     FtpClient client;
     NotificationLog log;
     OrderRun order;
-    order.localFile = dir.filePath("xLomberkAcq.txt");
-    WriteFile(order.localFile, OrderBytes);
-    PrepareClient(client, server.port());
+    order.useLocalFileIn(dir);
+    PrepareOrder(client, server.port(), log, order);
     client.Tls = FtpTlsMode::Required;
     client.TlsCaCertificates = pki.authority;
-    log.attach(client);
-    order.install(client, log);
     c.setup(server, client);
 
-    QString error = ErrorText(Outcome([&] { client.Connect(); }));
+    QString error = TypedErrorOf(Outcome([&] { client.Connect(); }));
     error.replace(QString::number(server.port()), "{port}");
     EXPECT_TRUE(QRegularExpression(c.error).match(error).hasMatch()) << error.toStdString();
     EXPECT_FALSE(client.Connected());

@@ -9,7 +9,6 @@
 #include "TestPki.h"
 
 #include "ftp/FtpClient.h"
-#include "ftp/FtpErrors.h"
 #include "ftp/FtpPassiveReply.h"
 
 #include <QElapsedTimer>
@@ -130,35 +129,17 @@ QString Sent(qint64 size) {
     return QStringLiteral("PacketSent %1 of %1").arg(size);
 }
 
-QString ErrorText(const std::exception_ptr& error) {
-    if (!error)
-        return QStringLiteral("<nothing raised>");
-    try {
-        std::rethrow_exception(error);
-    } catch (const ESockError& e) {
-        return QStringLiteral("ESockError: ") + QString::fromUtf8(e.what());
-    } catch (const FTPException& e) {
-        return QStringLiteral("FTPException: ") + QString::fromUtf8(e.what());
-    } catch (const std::exception& e) {
-        return QStringLiteral("other: ") + QString::fromUtf8(e.what());
-    }
-}
-
 class PassiveScriptedTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        order.localFile = dir.filePath("xLomberkAcq.txt");
-        WriteFile(order.localFile, OrderBytes);
-        PrepareClient(client, server.port());
+        order.useLocalFileIn(dir);
+        PrepareOrder(client, server.port(), log, order);
         client.DataMode = FtpDataMode::Passive;
-        log.attach(client);
-        order.install(client, log);
     }
 
     // Sends the order and disconnects; what was raised, if anything.
     QString Send() {
-        const QString error = ErrorText(Outcome([this] {
+        const QString error = TypedErrorOf(Outcome([this] {
             client.Connect();
             client.Disconnect();
         }));
@@ -245,17 +226,15 @@ TEST(PassiveReplyRanges, RefuseFallBackOrGoOnExactlyAtTheirEdges) {
         FtpClient client;
         NotificationLog log;
         OrderRun order;
-        PrepareClient(client, server.port());
-        client.DataMode = FtpDataMode::Passive;
-        log.attach(client);
         order.localFile = localFile;
-        order.install(client, log);
+        PrepareOrder(client, server.port(), log, order);
+        client.DataMode = FtpDataMode::Passive;
         if (!c.epsv.isEmpty())
             server.answers["EPSV"] = {c.epsv};
         if (!c.pasv.isEmpty())
             server.answers["PASV"] = {c.pasv};
 
-        const QString error = ErrorText(Outcome([&] {
+        const QString error = TypedErrorOf(Outcome([&] {
             client.Connect();
             client.Disconnect();
         }));
@@ -333,40 +312,26 @@ TEST_P(PassivePortFaultTest, EndsWithAClearErrorWithinItsBound) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PassivePortFaultTest,
-    ::testing::Values(
-        PortFault{"nobody_listens", [](std::shared_ptr<void>&) { return ClosedPort(); },
-                  "ESockError: The server's data port 127.0.0.1:{port} refused the connection"},
-        PortFault{
-            "never_accepted",
-            [](std::shared_ptr<void>& keep) {
-                // A listener whose queue is full and that accepts nothing: the system drops further
-                // attempts without an answer.
-                auto full = std::make_shared<QTcpServer>();
-                full->setListenBacklogSize(0);
-                full->listen(QHostAddress::LocalHost, 0);
-                full->pauseAccepting();
-                auto occupant = std::make_shared<QTcpSocket>();
-                occupant->connectToHost(QHostAddress::LocalHost, full->serverPort());
-                EXPECT_TRUE(occupant->waitForConnected(5000));
-                keep = std::make_shared<std::pair<std::shared_ptr<QTcpServer>, std::shared_ptr<QTcpSocket>>>(
-                    full, occupant);
-                return full->serverPort();
-            },
-            "ESockError: Timed out connecting to the server's data port 127.0.0.1:{port}"}),
+    ::testing::Values(PortFault{"nobody_listens", [](std::shared_ptr<void>&) { return ClosedPort(); },
+                                "ESockError: The server's data port 127.0.0.1:{port} refused the connection"},
+                      PortFault{
+                          "never_accepted",
+                          [](std::shared_ptr<void>& keep) {
+                              auto unanswered = std::make_shared<UnansweredPort>();
+                              EXPECT_TRUE(unanswered->full());
+                              keep = unanswered;
+                              return unanswered->port();
+                          },
+                          "ESockError: Timed out connecting to the server's data port 127.0.0.1:{port}"}),
     [](const ::testing::TestParamInfo<PortFault>& info) { return std::string(info.param.name); });
 
 TEST_F(PassiveScriptedTest, AServerThatGivesUpWhileTheClientConnectsEndsTheWaitAtOnce) {
     // The port never answers, and the server says so on the control connection before the bound.
-    auto full = std::make_shared<QTcpServer>();
-    full->setListenBacklogSize(0);
-    full->listen(QHostAddress::LocalHost, 0);
-    full->pauseAccepting();
-    QTcpSocket occupant;
-    occupant.connectToHost(QHostAddress::LocalHost, full->serverPort());
-    ASSERT_TRUE(occupant.waitForConnected(5000));
+    const UnansweredPort unanswered;
+    ASSERT_TRUE(unanswered.full());
     server.answers["EPSV"] = {
         QStringLiteral("229 Entering Extended Passive Mode (|||%1|)\r\n425 Cannot open data connection\r\n")
-            .arg(full->serverPort())
+            .arg(unanswered.port())
             .toLatin1()};
     QElapsedTimer took;
     took.start();
@@ -379,11 +344,7 @@ TEST_F(PassiveScriptedTest, AServerThatGivesUpWhileTheClientConnectsEndsTheWaitA
 // control connection through a relay that keeps what passes.
 class PassiveRealServerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        order.localFile = dir.filePath("xLomberkAcq.txt");
-        WriteFile(order.localFile, OrderBytes);
-    }
+    void SetUp() override { order.useLocalFileIn(dir); }
 
     void Start(bool tls) {
         const TestPki& pki = TestPki::instance();
@@ -396,14 +357,12 @@ protected:
         server = std::make_unique<PyFtpServer>(PYFTPD_SCRIPT, "1234567@localhost", "demo2026", arguments);
         ASSERT_TRUE(server->failure().isEmpty()) << server->failure().toStdString();
         relay.setTarget(QHostAddress::LocalHost, server->port());
-        PrepareClient(client, relay.port());
+        PrepareOrder(client, relay.port(), log, order);
         client.DataMode = FtpDataMode::Passive;
         if (tls) {
             client.Tls = FtpTlsMode::Required;
             client.TlsCaCertificates = pki.authority;
         }
-        log.attach(client);
-        order.install(client, log);
         client.OnCommandSent = [this](const QString& line) {
             commands.append(line);
         };
@@ -461,14 +420,12 @@ TEST_F(PassiveRealServerTest, OrderArrivesOverTlsOnlyWhenTheDataConnectionResume
     // The same client without the resumed session is turned away: the order above resumed it.
     FtpClient fresh;
     NotificationLog freshLog;
-    PrepareClient(fresh, server->port());
+    PrepareOrder(fresh, server->port(), freshLog, order);
     fresh.DataMode = FtpDataMode::Passive;
     fresh.Tls = FtpTlsMode::Required;
     fresh.TlsCaCertificates = TestPki::instance().authority;
     fresh.setTlsSessionReuseForTesting(false);
-    freshLog.attach(fresh);
-    order.install(fresh, freshLog);
-    const QString error = ErrorText(Outcome([&] { fresh.Connect(); }));
+    const QString error = TypedErrorOf(Outcome([&] { fresh.Connect(); }));
     EXPECT_TRUE(error.contains("522 SSL connection failed: session reuse required")) << error.toStdString();
     EXPECT_FALSE(fresh.Connected());
     EXPECT_EQ(ReadFile(RemoteFile()), OrderBytes) << "nothing more arrived";

@@ -1,13 +1,15 @@
 #include "FtpTestDriver.h"
 
+#include "ftp/FtpErrors.h"
+
 #include <QFile>
 
 #include <gtest/gtest.h>
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size()) << path.toStdString();
 }
 
 QByteArray ReadFile(const QString& path) {
@@ -66,6 +68,12 @@ void OrderRun::install(FtpClient& client, NotificationLog& log) {
     };
 }
 
+void OrderRun::useLocalFileIn(const QTemporaryDir& dir) {
+    ASSERT_TRUE(dir.isValid());
+    localFile = dir.filePath("xLomberkAcq.txt");
+    WriteFile(localFile, OrderBytes);
+}
+
 std::exception_ptr Outcome(const std::function<void()>& operation) {
     try {
         operation();
@@ -75,10 +83,49 @@ std::exception_ptr Outcome(const std::function<void()>& operation) {
     return nullptr;
 }
 
+QString ErrorOf(const std::exception_ptr& error) {
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QStringLiteral("<nothing raised>");
+}
+
+QString TypedErrorOf(const std::exception_ptr& error) {
+    if (!error)
+        return QStringLiteral("<nothing raised>");
+    try {
+        std::rethrow_exception(error);
+    } catch (const ESockError& e) {
+        return QStringLiteral("ESockError: ") + QString::fromUtf8(e.what());
+    } catch (const FTPException& e) {
+        return QStringLiteral("FTPException: ") + QString::fromUtf8(e.what());
+    } catch (const std::exception& e) {
+        return QStringLiteral("other: ") + QString::fromUtf8(e.what());
+    }
+}
+
 void PrepareClient(FtpClient& client, quint16 port) {
     client.Host = "localhost";
     client.Port = port;
     client.UserID = "1234567@localhost";
     client.Password = "demo2026";
     client.setTimeouts({10000, 10000, 10000, 10000, 10000});
+}
+
+void PrepareOrder(FtpClient& client, quint16 port, NotificationLog& log, OrderRun& order) {
+    PrepareClient(client, port);
+    log.attach(client);
+    order.install(client, log);
+}
+
+void RecordExchange(FtpClient& client, QStringList& exchange) {
+    client.OnCommandSent = [&exchange](const QString& line) {
+        exchange.append(line.startsWith("PORT ") ? QStringLiteral("PORT") : line);
+    };
+    client.OnReplyReceived = [&exchange](const FtpReply& reply) {
+        exchange.append(QString::number(reply.code()));
+    };
 }

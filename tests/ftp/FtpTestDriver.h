@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <exception>
 #include <functional>
@@ -12,7 +13,7 @@
 // An order record as it lies on disk: CR LF line ends and bytes above 0x7F.
 inline const QByteArray OrderBytes = "%0& Rossi Mario\r\n%1& mario@example.com\r\n%2& caf\xe9 \x80 \xff\r\n";
 
-// Writes a test's local file; a file that cannot be written fails the test.
+// Writes a test's local file; a file that cannot be written whole fails the test.
 void WriteFile(const QString& path, const QByteArray& bytes);
 // A file's bytes, or "<missing>" when it cannot be read.
 QByteArray ReadFile(const QString& path);
@@ -33,11 +34,24 @@ struct OrderRun {
 
     // Installs the sequence as the client's OnConnect (logged as "Connect").
     void install(FtpClient& client, NotificationLog& log);
+    // Makes localFile the order file in `dir`, written with OrderBytes.
+    void useLocalFileIn(const QTemporaryDir& dir);
 };
 
 // Points the client at a test server on loopback with the demo account and generous time bounds; only
 // the cases about time bounds shorten them.
 void PrepareClient(FtpClient& client, quint16 port);
 
+// PrepareClient, then every notification logged in `log` and the order installed.
+void PrepareOrder(FtpClient& client, quint16 port, NotificationLog& log, OrderRun& order);
+
+// Records the exchange in the client's callbacks: each command line ("PORT" without its numbers) and
+// each reply's code.
+void RecordExchange(FtpClient& client, QStringList& exchange);
+
 // Runs an operation and returns what it raised, if anything.
 std::exception_ptr Outcome(const std::function<void()>& operation);
+// The text of what was raised, or "<nothing raised>"; an error that is no std::exception goes on.
+QString ErrorOf(const std::exception_ptr& error);
+// The same with the kind of error first ("ESockError: ", "FTPException: ", "other: ").
+QString TypedErrorOf(const std::exception_ptr& error);

@@ -8,7 +8,6 @@
 #include "TestPki.h"
 
 #include "ftp/FtpClient.h"
-#include "ftp/FtpErrors.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -39,7 +38,8 @@ public:
             return;
         }
         const QString folder = m_dir.filePath("certs");
-        if (!Run(MAKE_TEST_CERTS_SCRIPT, {m_dir.filePath("public"), "PrRedAzo public test authority"}) || !QDir().mkpath(folder) ||
+        if (!Run(MAKE_TEST_CERTS_SCRIPT, {m_dir.filePath("public"), "PrRedAzo public test authority"}) ||
+            !QDir().mkpath(folder) ||
             !QFile::copy(m_dir.filePath("public/ca.pem"), folder + "/prredazo-public.pem") ||
             !Run("openssl", {"rehash", folder})) {
             failure = "cannot make the system's folder";
@@ -104,28 +104,24 @@ TEST_P(SystemAuthorityTest, OrderArrivesExactlyWhenAnAuthorityVouchesForTheServe
     FtpClient client;
     NotificationLog log;
     OrderRun order;
-    order.localFile = dir.filePath("xLomberkAcq.txt");
-    WriteFile(order.localFile, OrderBytes);
-    PrepareClient(client, server.port());
+    order.useLocalFileIn(dir);
+    PrepareOrder(client, server.port(), log, order);
     client.Tls = FtpTlsMode::Required;
     if (c.vendorAuthority == Given::File)
         client.TlsCaFile = pki.authorityFile;
     else if (c.vendorAuthority == Given::List)
         client.TlsCaCertificates = pki.authority;
-    order.install(client, log);
 
-    std::string error;
-    try {
+    const QString error = TypedErrorOf(Outcome([&] {
         client.Connect();
         client.Disconnect();
-    } catch (const ESockError& e) {
-        error = e.what();
-    }
+    }));
     if (c.trusted) {
-        EXPECT_EQ(error, "");
+        EXPECT_EQ(error, "<nothing raised>");
         EXPECT_EQ(ReadFile(server.pathOf("localhost/xLomberkAcq.txt")), OrderBytes);
     } else {
-        EXPECT_EQ(error.rfind("TLS certificate verification failed: ", 0), 0u) << error;
+        EXPECT_TRUE(error.startsWith("ESockError: TLS certificate verification failed: "))
+            << error.toStdString();
         EXPECT_FALSE(QFile::exists(server.pathOf("localhost/xLomberkAcq.txt")));
     }
 }

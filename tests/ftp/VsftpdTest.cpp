@@ -185,12 +185,7 @@ void PrepareForVsftpd(FtpClient& client, quint16 port, NotificationLog& log, QSt
     client.Tls = FtpTlsMode::Required;
     client.TlsCaCertificates = TestPki::instance().authority;
     log.attach(client);
-    client.OnCommandSent = [&exchange](const QString& line) {
-        exchange.append(line.startsWith("PORT ") ? QStringLiteral("PORT") : line);
-    };
-    client.OnReplyReceived = [&exchange](const FtpReply& reply) {
-        exchange.append(QString::number(reply.code()));
-    };
+    RecordExchange(client, exchange);
 }
 
 class VsftpdTest : public ::testing::Test {
@@ -198,9 +193,7 @@ protected:
     void SetUp() override {
         if (!server.skip().isEmpty())
             GTEST_SKIP() << server.skip().toStdString();
-        ASSERT_TRUE(dir.isValid());
-        order.localFile = dir.filePath("xLomberkAcq.txt");
-        WriteFile(order.localFile, OrderBytes);
+        order.useLocalFileIn(dir);
     }
 
     void Prepare(FtpClient& client, NotificationLog& log, QStringList& exchange) {
@@ -211,16 +204,6 @@ protected:
     QTemporaryDir dir;
     OrderRun order;
 };
-
-QString ErrorOf(const std::exception_ptr& error) {
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    }
-    return QStringLiteral("<nothing raised>");
-}
 
 TEST_F(VsftpdTest, TheOrderStopsAtTheRefusedEmptyChangeDirectoryAfterATlsLogin) {
     FtpClient client;

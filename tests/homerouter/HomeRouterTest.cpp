@@ -10,6 +10,7 @@
 
 #include "ftp/FtpClient.h"
 #include "ftp/FtpErrors.h"
+#include "transfer/OrderExchange.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -97,16 +98,6 @@ QList<QSslCertificate> Authority() {
                                           : QList<QSslCertificate>();
 }
 
-QString ErrorOf(const std::exception_ptr& error) {
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    }
-    return QStringLiteral("<nothing raised>");
-}
-
 QString KindOf(const std::exception_ptr& error) {
     try {
         if (error)
@@ -162,9 +153,7 @@ protected:
         };
         client.OnConnect = [&] {
             client.ChangeDir(changeDir);
-            client.Mode(MODE_BYTE);
-            client.Allocate(LocalFileSize(localFile));
-            client.UploadAppend(localFile, RemotePath());
+            AppendOrderFile(client, localFile, RemotePath());
         };
         QElapsedTimer clock;
         clock.start();

@@ -102,145 +102,98 @@ TEST(TimeDigit, IsTheSeventhCharacterOfTheLongTime) {
 
 using TickBox = ProgramTest;
 
+// The sum of the numbers of the pictures shown: the one picture's number, or 0 when none is.
+int ShownPicture() {
+    int shown = 0;
+    for (int picture = 2; picture <= 9; ++picture)
+        shown += FormOr->PictureBox(picture)->isVisible() ? picture : 0;
+    return shown;
+}
+
 TEST_F(TickBox, ReexaminesTheFormAndShowsAPictureOnlyWhenItIsComplete) {
+    // What the customer typed before the tick, in the order of the fields (nullptr: left empty), and
+    // whether a product was chosen.
+    struct Typed {
+        const char* name = "Mario";
+        const char* surname = "Rossi";
+        const char* mail = "a@b.it";
+        const char* mail2 = "a@b.it";
+        bool product = true;
+    };
     struct Case {
         const char* what;
-        std::function<void(ProgramTest&)> fill;
+        Typed typed;
         QStringList red;
         const char* message;
-        bool picture;
+        const char* heard; // what a screen reader hears, below; nullptr: the picture's code
         bool nameEmptied;
         bool mailsEmptied;
     };
+    const char* const upper = "Mario@b.it";
+    const char* const complete = "mario.rossi@example.it";
     const std::vector<Case> cases = {
-        {"surname missing",
-         [](ProgramTest& t) {
-             Type(FormOr->EdN1, "Mario");
-             Type(FormOr->EdMail, "a@b.it");
-             Type(FormOr->EdMail2, "a@b.it");
-             Click(FormOr->RadioBTorvIta);
-             (void)t;
-         },
-         {"LabEdN1"},
-         "",
-         false,
-         true,
-         false},
-        {"name missing",
-         [](ProgramTest&) {
-             Type(FormOr->EdCgn1, "Rossi");
-             Type(FormOr->EdMail, "a@b.it");
-             Type(FormOr->EdMail2, "a@b.it");
-             Click(FormOr->RadioBTorvIta);
-         },
-         {"LabEdN1"},
-         "",
-         false,
-         true,
-         false},
-        {"repetition missing",
-         [](ProgramTest&) {
-             Type(FormOr->EdN1, "Mario");
-             Type(FormOr->EdCgn1, "Rossi");
-             Type(FormOr->EdMail, "a@b.it");
-             Click(FormOr->RadioBTorvIta);
-         },
-         {"LabMail3"},
-         "",
-         false,
-         false,
-         true},
+        {"surname missing", {.surname = nullptr}, {"LabEdN1"}, "", "name", true, false},
+        {"name missing", {.name = nullptr}, {"LabEdN1"}, "", "name", true, false},
+        {"repetition missing", {.mail2 = nullptr}, {"LabMail3"}, "", "repetition", false, true},
         {"address missing, repetition typed",
-         [](ProgramTest&) {
-             Type(FormOr->EdN1, "Mario");
-             Type(FormOr->EdCgn1, "Rossi");
-             Type(FormOr->EdMail2, "a@b.it");
-             Click(FormOr->RadioBTorvIta);
-         },
+         {.mail = nullptr},
          {"LabMail2", "LabMail3"},
          "Data to small!",
-         false,
-         false,
-         true},
-        {"two different addresses",
-         [](ProgramTest&) {
-             Type(FormOr->EdN1, "Mario");
-             Type(FormOr->EdCgn1, "Rossi");
-             Type(FormOr->EdMail, "a@b.it");
-             Type(FormOr->EdMail2, "a@c.it");
-             Click(FormOr->RadioBTorvIta);
-         },
-         {"LabMail3"},
-         "",
-         false,
+         "both",
          false,
          true},
+        {"two different addresses", {.mail2 = "a@c.it"}, {"LabMail3"}, "", "repetition", false, true},
         {"empty address",
-         [](ProgramTest&) {
-             Type(FormOr->EdN1, "Mario");
-             Type(FormOr->EdCgn1, "Rossi");
-             Click(FormOr->RadioBTorvIta);
-         },
+         {.mail = nullptr, .mail2 = nullptr},
          {"LabMail2", "LabMail3"},
          "Data to small!",
-         false,
+         "both",
          false,
          false},
         {"an upper-case letter in matching addresses",
-         [](ProgramTest& t) { t.FillForm("Mario@b.it"); },
+         {.mail = upper, .mail2 = upper},
          {"LabMail2", "LabMail3"},
          "Use lowercase!",
-         true,
+         nullptr,
          false,
          false},
-        {"no product",
-         [](ProgramTest&) {
-             Type(FormOr->EdN1, "Mario");
-             Type(FormOr->EdCgn1, "Rossi");
-             Type(FormOr->EdMail, "a@b.it");
-             Type(FormOr->EdMail2, "a@b.it");
-         },
-         {"Label1"},
-         "",
-         false,
-         false,
-         false},
-        {"complete", [](ProgramTest& t) { t.FillForm(); }, {}, "", true, false, false},
+        {"no product", {.product = false}, {"Label1"}, "", "product", false, false},
+        {"complete", {.mail = complete, .mail2 = complete}, {}, "", nullptr, false, false},
     };
     // What a screen reader hears at the tick: the fields that need attention, or the code shown.
     const std::map<std::string, QString> heard = {
-        {"surname missing", "Da controllare: nome e cognome. Please check: name and surname."},
-        {"two different addresses",
+        {"name", "Da controllare: nome e cognome. Please check: name and surname."},
+        {"repetition",
          "Da controllare: ripetizione dell'indirizzo e-mail. Please check: repeated e-mail address."},
-        {"empty address",
-         "Da controllare: indirizzo e-mail, ripetizione dell'indirizzo e-mail. Please check: "
-         "e-mail address, repeated e-mail address."},
-        {"no product", "Da controllare: scelta del prodotto. Please check: choice of product."},
-        {"name missing", "Da controllare: nome e cognome. Please check: name and surname."},
-        {"repetition missing",
-         "Da controllare: ripetizione dell'indirizzo e-mail. Please check: repeated e-mail address."},
-        {"address missing, repetition typed",
-         "Da controllare: indirizzo e-mail, ripetizione dell'indirizzo e-mail. Please check: "
-         "e-mail address, repeated e-mail address."},
+        {"both", "Da controllare: indirizzo e-mail, ripetizione dell'indirizzo e-mail. Please check: "
+                 "e-mail address, repeated e-mail address."},
+        {"product", "Da controllare: scelta del prodotto. Please check: choice of product."},
     };
     for (const Case& c : cases) {
         TearDown();
         SetUp();
-        c.fill(*this);
+        const Typed& typed = c.typed;
+        for (const auto& [edit, text] :
+             {std::pair{FormOr->EdN1, typed.name}, std::pair{FormOr->EdCgn1, typed.surname},
+              std::pair{FormOr->EdMail, typed.mail}, std::pair{FormOr->EdMail2, typed.mail2}}) {
+            if (text)
+                Type(edit, QString::fromUtf8(text));
+        }
+        if (typed.product)
+            Click(FormOr->RadioBTorvIta);
         QStringList announced;
         RecordAnnouncements(announced);
         Click(FormOr->CheckBoxPriv);
-        const QString expected = c.picture ? "Codice da copiare - Code to copy: " +
-                                                 SpelledCode(QLatin1String(PictureCode(ChallengeIndex)))
-                                           : heard.at(c.what);
+        const bool picture = c.heard == nullptr;
+        const QString expected = picture ? "Codice da copiare - Code to copy: " +
+                                               SpelledCode(QLatin1String(PictureCode(ChallengeIndex)))
+                                         : heard.at(c.heard);
         EXPECT_EQ(announced, QStringList{expected}) << c.what;
         EXPECT_EQ(RedLabels(), c.red) << c.what;
         EXPECT_EQ(FormOr->LabMail->text(), QLatin1String(c.message)) << c.what;
-        int shown = 0;
-        for (int picture = 2; picture <= 9; ++picture)
-            shown += FormOr->PictureBox(picture)->isVisible() ? picture : 0;
-        EXPECT_EQ(shown != 0, c.picture) << c.what;
-        if (c.picture) {
+        const int shown = ShownPicture();
+        EXPECT_EQ(shown != 0, picture) << c.what;
+        if (picture) {
             EXPECT_EQ(shown, ChallengeIndex) << c.what;
             EXPECT_EQ(ChallengeIndex, 9) << c.what; // time digit 3 in a fresh program
             EXPECT_TRUE(FormOr->EdRis->hasFocus()) << c.what;
@@ -260,11 +213,8 @@ TEST_F(TickBox, LetsAWaitingMessageRunOnlyOnceThePictureIsShown) {
     // The tick lets waiting messages run at its very end, after the picture is shown and the focus is
     // in the code box; a tick that finds the form incomplete lets none run.
     const auto look = [] {
-        int shown = 0;
-        for (int picture = 2; picture <= 9; ++picture)
-            shown += FormOr->PictureBox(picture)->isVisible() ? picture : 0;
         return QStringLiteral("picture %1, focus %2")
-            .arg(shown)
+            .arg(ShownPicture())
             .arg(FormOr->EdRis->hasFocus() ? "in the code box" : "elsewhere");
     };
     FillForm();

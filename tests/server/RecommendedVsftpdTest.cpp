@@ -86,7 +86,7 @@ TEST_F(RecommendedVsftpdTest, OrdersAppendByteForByteOverTlsWithTheSessionResume
         Prepare(client, exchange);
         client.DataMode = c.dataMode;
         client.setTlsSessionReuseForTesting(c.sessionReuse);
-        const QString error = RaisedText(Outcome([&] {
+        const QString error = ErrorOf(Outcome([&] {
             SendOrder(client, RecommendedVsftpd::Directory, localFile, "localhost/xLomberkAcq.txt");
             client.Disconnect();
         }));
@@ -96,7 +96,7 @@ TEST_F(RecommendedVsftpdTest, OrdersAppendByteForByteOverTlsWithTheSessionResume
             EXPECT_TRUE(ReadFile(server->orderFile()) == held) << "nothing arrives";
             continue;
         }
-        EXPECT_EQ(error.toStdString(), "") << server->log().toStdString();
+        EXPECT_EQ(error.toStdString(), "<nothing raised>") << server->log().toStdString();
         // The final 226 also says that the data connection ended with a TLS close (strict_ssl_read_eof).
         EXPECT_EQ(
             exchange.join(" | ").toStdString(),
@@ -284,7 +284,7 @@ TEST_F(RecommendedVsftpdTest, LoginsWithoutTlsOrForAnotherAccountAreRefused) {
         client.OnConnect = [&loggedIn] {
             loggedIn = true;
         };
-        const QString error = RaisedText(Outcome([&] { client.Connect(); }));
+        const QString error = ErrorOf(Outcome([&] { client.Connect(); }));
         EXPECT_FALSE(loggedIn) << c.name;
         EXPECT_EQ(error.toStdString(), c.refusal.toStdString()) << c.name;
         EXPECT_EQ(exchange.join(" | ").toStdString(), c.exchange.toStdString()) << c.name;

@@ -3,10 +3,6 @@
 #include "order/OrderRecord.h"
 #include "transfer/OrderExchange.h"
 
-#include <QFile>
-
-#include <gtest/gtest.h>
-
 void SendOrder(FtpClient& client, const QString& directory, const QString& localFile,
                const QString& remotePath) {
     client.OnConnect = [&client, directory, localFile, remotePath] {
@@ -29,45 +25,4 @@ QByteArray OrderRecordBytes(int number) {
     fields.volumeSerial = QStringLiteral("%1").arg(0x1A2B3C00u + number, 8, 16, QLatin1Char('0')).toUpper();
     fields.hwProfileId = QStringLiteral("6f1c2b3a-4d5e-11ee-8c90-0242ac1200%1").arg(n);
     return OrderFileText(BuildOrderRecord(fields));
-}
-
-void RecordExchange(FtpClient& client, QStringList& exchange) {
-    client.OnCommandSent = [&exchange](const QString& line) {
-        exchange.append(line.startsWith("PORT ") ? QStringLiteral("PORT") : line);
-    };
-    client.OnReplyReceived = [&exchange](const FtpReply& reply) {
-        exchange.append(QString::number(reply.code()));
-    };
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-std::exception_ptr Outcome(const std::function<void()>& operation) {
-    try {
-        operation();
-    } catch (...) {
-        return std::current_exception();
-    }
-    return nullptr;
-}
-
-QString RaisedText(const std::exception_ptr& error) {
-    if (!error)
-        return QString();
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("<an error that is no std::exception>");
 }

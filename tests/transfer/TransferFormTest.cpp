@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -97,6 +98,14 @@ protected:
 
 const QByteArrayList LoggedIn = {"USER 1234567@localhost", "PASS demo2026", "CWD "};
 
+// The status line, step by step, of an order that went through.
+QStringList GoodOrderStatuses() {
+    const QString size = QString::number(OrderBytes.size());
+    return {"ChangeDir   success",         "DoCommand   success",    "DoCommand   success",
+            "Beginning   Data   Transfer", size + "   of   " + size, "Data   Transfer   Complete",
+            "UploadAppend   success"};
+}
+
 TEST_F(TransferFormTest, CreatedWithTheVendorsServerAndNeverShown) {
     TFormFTP fresh;
     EXPECT_EQ(fresh.Edit1->text(), QString::fromUtf8(vendor::WebHost));
@@ -118,10 +127,7 @@ TEST_F(TransferFormTest, GoodOrderReportsEveryStepOnTheStatusLine) {
     WriteOrderFile(OrderBytes);
     form->Button1Click(form->Button1);
 
-    const QString size = QString::number(OrderBytes.size());
-    EXPECT_EQ(statuses, (QStringList{"ChangeDir   success", "DoCommand   success", "DoCommand   success",
-                                     "Beginning   Data   Transfer", size + "   of   " + size,
-                                     "Data   Transfer   Complete", "UploadAppend   success"}));
+    EXPECT_EQ(statuses, GoodOrderStatuses());
     EXPECT_TRUE(form->NMFTP1->Connected()) << "the connection stays up until the disconnect";
     EXPECT_EQ(server.data, OrderBytes);
     EXPECT_TRUE(boxes.shown.isEmpty());
@@ -129,61 +135,60 @@ TEST_F(TransferFormTest, GoodOrderReportsEveryStepOnTheStatusLine) {
     form->Button7Click(form->Button7);
     EXPECT_FALSE(form->NMFTP1->Connected());
     EXPECT_EQ(server.lines,
-              (LoggedIn + QByteArrayList{"TYPE L 8", "ALLO " + size.toLatin1(), server.lines.value(5),
-                                         "APPE localhost/xLomberkAcq.txt", "QUIT"}));
+              (LoggedIn + QByteArrayList{"TYPE L 8", "ALLO " + QByteArray::number(OrderBytes.size()),
+                                         server.lines.value(5), "APPE localhost/xLomberkAcq.txt", "QUIT"}));
     EXPECT_TRUE(server.lines.value(5).startsWith("PORT 127,0,0,1,"));
 }
 
-TEST_F(TransferFormTest, OrderOverTlsReportsTheSameStepsAndOnlyAuthTlsGoesInClear) {
+// An order over TLS with the default build's exchange and with the recommended vendor build's (TLS,
+// passive data connections, "." as the folder).
+struct TlsExchange {
+    const char* name;
+    bool recommended;
+    QByteArray folderStep;
+    QString dataCommand; // a regular expression for the whole line
+};
+
+void PrintTo(const TlsExchange& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TransferFormTlsTest : public TransferFormTest, public ::testing::WithParamInterface<TlsExchange> {};
+
+TEST_P(TransferFormTlsTest, OrderReportsTheSameStepsAndOnlyAuthTlsGoesInClear) {
+    const TlsExchange& c = GetParam();
     const TestPki& pki = TestPki::instance();
     ASSERT_TRUE(pki.failure.isEmpty()) << pki.failure.toStdString();
     server.tlsCertificate = pki.localhost.certificate;
     server.tlsKey = pki.localhost.key;
     // As the build gives them: the authority's certificates and its file, which the client is given.
     form->SetTransferTlsForTesting({FtpTlsMode::Required, pki.authority, pki.authorityFile});
+    if (c.recommended)
+        form->SetTransferExchangeForTesting(FtpDataMode::Passive, ".");
     WriteOrderFile(OrderBytes);
     form->Button1Click(form->Button1);
     form->Button7Click(form->Button7);
 
-    const QString size = QString::number(OrderBytes.size());
-    EXPECT_EQ(statuses, (QStringList{"ChangeDir   success", "DoCommand   success", "DoCommand   success",
-                                     "Beginning   Data   Transfer", size + "   of   " + size,
-                                     "Data   Transfer   Complete", "UploadAppend   success"}));
+    EXPECT_EQ(statuses, GoodOrderStatuses());
     EXPECT_TRUE(boxes.shown.isEmpty());
     EXPECT_EQ(server.data, OrderBytes);
     EXPECT_EQ(server.protectedDataConnections, 1);
     EXPECT_EQ(server.linesInClear, (QByteArrayList{"AUTH TLS"}));
     EXPECT_EQ(server.lines,
               (QByteArrayList{"AUTH TLS", "USER 1234567@localhost", "PASS demo2026", "PBSZ 0", "PROT P",
-                              "CWD ", "TYPE L 8", "ALLO " + size.toLatin1(), server.lines.value(8),
-                              "APPE localhost/xLomberkAcq.txt", "QUIT"}));
+                              c.folderStep, "TYPE L 8", "ALLO " + QByteArray::number(OrderBytes.size()),
+                              server.lines.value(8), "APPE localhost/xLomberkAcq.txt", "QUIT"}));
+    EXPECT_TRUE(QRegularExpression(QRegularExpression::anchoredPattern(c.dataCommand))
+                    .match(QString::fromLatin1(server.lines.value(8)))
+                    .hasMatch())
+        << server.lines.value(8).toStdString();
 }
 
-TEST_F(TransferFormTest, PassiveOrderOverTlsWithAFolderReportsTheSameSteps) {
-    // The recommended vendor build: TLS, passive data connections, and "." as the folder.
-    const TestPki& pki = TestPki::instance();
-    ASSERT_TRUE(pki.failure.isEmpty()) << pki.failure.toStdString();
-    server.tlsCertificate = pki.localhost.certificate;
-    server.tlsKey = pki.localhost.key;
-    // As the build gives them: the authority's certificates and its file, which the client is given.
-    form->SetTransferTlsForTesting({FtpTlsMode::Required, pki.authority, pki.authorityFile});
-    form->SetTransferExchangeForTesting(FtpDataMode::Passive, ".");
-    WriteOrderFile(OrderBytes);
-    form->Button1Click(form->Button1);
-    form->Button7Click(form->Button7);
-
-    const QString size = QString::number(OrderBytes.size());
-    EXPECT_EQ(statuses, (QStringList{"ChangeDir   success", "DoCommand   success", "DoCommand   success",
-                                     "Beginning   Data   Transfer", size + "   of   " + size,
-                                     "Data   Transfer   Complete", "UploadAppend   success"}));
-    EXPECT_TRUE(boxes.shown.isEmpty());
-    EXPECT_EQ(server.data, OrderBytes);
-    EXPECT_EQ(server.protectedDataConnections, 1);
-    EXPECT_EQ(server.linesInClear, (QByteArrayList{"AUTH TLS"}));
-    EXPECT_EQ(server.lines, (QByteArrayList{"AUTH TLS", "USER 1234567@localhost", "PASS demo2026", "PBSZ 0",
-                                            "PROT P", "CWD .", "TYPE L 8", "ALLO " + size.toLatin1(), "EPSV",
-                                            "APPE localhost/xLomberkAcq.txt", "QUIT"}));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Builds, TransferFormTlsTest,
+    ::testing::Values(TlsExchange{"default_exchange", false, "CWD ", R"(PORT 127,0,0,1,\d+,\d+)"},
+                      TlsExchange{"recommended_build", true, "CWD .", "EPSV"}),
+    [](const ::testing::TestParamInfo<TlsExchange>& info) { return std::string(info.param.name); });
 
 TEST_F(TransferFormTest, CertificateForAnotherHostShowsConnectionFailedThenTheTlsError) {
     const TestPki& pki = TestPki::instance();
