@@ -261,10 +261,9 @@ INSTANTIATE_TEST_SUITE_P(
              {"USER 1234567@localhost", "PASS ********", "CWD ", "QUIT", "==", "USER 1234567@localhost",
               "PASS ********", "QUIT", "==", "USER 1234567@localhost", "PASS ********", "CWD /", "TYPE L 8",
               "ALLO 0", "PORT", "APPE localhost/xLomberkAcq.txt", "QUIT"},
-             "^verdict: ORDERS WOULD NOT ARRIVE with active data connections and \"CWD \": .*; they would "
-             "with "
-             "active data connections and \"CWD /\": build with -DVENDOR_FTP_DATA=active "
-             "-DVENDOR_FTP_DIRECTORY=/$",
+             "^verdict: ORDERS WOULD NOT ARRIVE with active data connections and \"CWD \": .*; "
+             "they would with active data connections and \"CWD /\": "
+             "build with -DVENDOR_FTP_DATA=active -DVENDOR_FTP_DIRECTORY=/$",
              {"<- 530 Login incorrect."},
              RefusingTheEmptyFolderStepAndTheSecondLogin()},
         // A server that takes no connection to the customer's computer: the passive one goes through.
