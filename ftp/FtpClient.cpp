@@ -403,11 +403,15 @@ bool FtpClient::failureReplyPending() {
 void FtpClient::refuse(const FtpReply& reply, TCmdType kind, bool unsupportedFirst) {
     if (unsupportedFirst && InRange(reply.code(), 500, 502) && OnUnSupportedFunction)
         OnUnSupportedFunction(kind);
+    fail(kind, reply.text());
+}
+
+void FtpClient::fail(TCmdType kind, const QString& text) {
     bool handled = false;
     if (OnFailure)
         OnFailure(handled, kind);
     if (!handled)
-        throw FTPException(reply.text());
+        throw FTPException(text);
 }
 
 void FtpClient::doCommand(const QString& line) {
@@ -534,12 +538,8 @@ bool FtpClient::connectPassive(FtpDataConnection& data, const QHostAddress& peer
     const std::optional<PassiveDataTarget> target =
         PassiveDataTargetOf(peer, verb.toLatin1(), reply.lines().join('\n'));
     if (!target) {
-        bool handled = false;
-        if (OnFailure)
-            OnFailure(handled, cmdAppend);
-        if (!handled)
-            throw FTPException(QStringLiteral("The server's reply to \"%1\" names no port to connect to: %2")
-                                   .arg(verb, reply.text()));
+        fail(cmdAppend, QStringLiteral("The server's reply to \"%1\" names no port to connect to: %2")
+                            .arg(verb, reply.text()));
         return false;
     }
     // A server that gives up on the data port says so on the control connection.

@@ -134,6 +134,8 @@ private:
     bool failureReplyPending();
     void doCommand(const QString& line);
     void refuse(const FtpReply& reply, TCmdType kind, bool unsupportedFirst);
+    // Tells OnFailure that the operation of `kind` failed; raises FTPException with `text` unless handled.
+    void fail(TCmdType kind, const QString& text);
     void closeControlConnection();
     void notifyDisconnect();
     void closeAfterFailure() noexcept;
