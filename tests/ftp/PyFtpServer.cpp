@@ -1,49 +1,36 @@
 #include "PyFtpServer.h"
 
+#include "LinuxSide.h"
+
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QThread>
 
 namespace {
 
+QString ServerProgram() {
 #ifdef _WIN32
-QString TemporaryRootTemplate() {
-    return QStringLiteral("Z:/tmp/pyftpd-XXXXXX");
-}
-QString ServerProgram() {
-    return qEnvironmentVariable("PRREDAZO_TEST_PYTHON", QStringLiteral("Z:/usr/bin/python3"));
-}
-// The path by which the Linux server knows a folder on drive Z:.
-QString ServerPath(const QString& path) {
-    return path.startsWith(QLatin1String("Z:"), Qt::CaseInsensitive) ? path.mid(2) : path;
-}
+    return qEnvironmentVariable("PRREDAZO_TEST_PYTHON", LinuxProgram(QStringLiteral("/usr/bin/python3")));
 #else
-QString TemporaryRootTemplate() {
-    return QDir::tempPath() + QStringLiteral("/pyftpd-XXXXXX");
-}
-QString ServerProgram() {
     return QStringLiteral("/usr/bin/python3");
-}
-QString ServerPath(const QString& path) {
-    return path;
-}
 #endif
+}
 
 } // namespace
 
 PyFtpServer::PyFtpServer(const QString& script, const QString& user, const QString& password,
                          const QStringList& moreArguments)
-    : m_root(TemporaryRootTemplate()), m_control(TemporaryRootTemplate()) {
+    : m_root(LinuxReachableTemplate(QStringLiteral("pyftpd"))),
+      m_control(LinuxReachableTemplate(QStringLiteral("pyftpd"))) {
     QStringList arguments{
-        script,   "--host", "127.0.0.1",  "--port", "0",        "--root",   ServerPath(m_root.path()),
+        script,   "--host", "127.0.0.1",  "--port", "0",        "--root",   LinuxPath(m_root.path()),
         "--user", user,     "--password", password, "--folder", "localhost"};
 #ifdef _WIN32
     const QString portFile = m_control.filePath(QStringLiteral("port"));
     const QString lifeline = m_control.filePath(QStringLiteral("alive"));
     QFile(lifeline).open(QIODevice::WriteOnly);
-    arguments << "--port-file" << ServerPath(portFile) << "--while-exists" << ServerPath(lifeline);
+    arguments << "--port-file" << LinuxPath(portFile) << "--while-exists" << LinuxPath(lifeline);
 #endif
     m_process.setProgram(ServerProgram());
     m_process.setArguments(arguments + moreArguments);
