@@ -111,18 +111,9 @@ int ShownPicture() {
 }
 
 TEST_F(TickBox, ReexaminesTheFormAndShowsAPictureOnlyWhenItIsComplete) {
-    // What the customer typed before the tick, in the order of the fields (nullptr: left empty), and
-    // whether a product was chosen.
-    struct Typed {
-        const char* name = "Mario";
-        const char* surname = "Rossi";
-        const char* mail = "a@b.it";
-        const char* mail2 = "a@b.it";
-        bool product = true;
-    };
     struct Case {
         const char* what;
-        Typed typed;
+        TypedForm typed; // before the tick
         QStringList red;
         const char* message;
         const char* heard; // what a screen reader hears, below; nullptr: the picture's code
@@ -172,15 +163,7 @@ TEST_F(TickBox, ReexaminesTheFormAndShowsAPictureOnlyWhenItIsComplete) {
     for (const Case& c : cases) {
         TearDown();
         SetUp();
-        const Typed& typed = c.typed;
-        for (const auto& [edit, text] :
-             {std::pair{FormOr->EdN1, typed.name}, std::pair{FormOr->EdCgn1, typed.surname},
-              std::pair{FormOr->EdMail, typed.mail}, std::pair{FormOr->EdMail2, typed.mail2}}) {
-            if (text)
-                Type(edit, QString::fromUtf8(text));
-        }
-        if (typed.product)
-            Click(FormOr->RadioBTorvIta);
+        TypeForm(c.typed);
         QStringList announced;
         RecordAnnouncements(announced);
         Click(FormOr->CheckBoxPriv);

@@ -30,14 +30,6 @@ QString ShownSpelledCode() {
 
 class FocusFeedback : public ProgramTest {
 public:
-    // A complete order of a product that asks the Word question, answered, with the code typed.
-    void FillWordOrder() {
-        FillForm();
-        Click(FormOr->RadioBKestola);
-        Click(FormOr->RadioBsi);
-        PassChallenge();
-    }
-
     struct Case {
         const char* what;
         std::function<void(FocusFeedback&)> prepare;
@@ -203,10 +195,8 @@ TEST_F(FocusFeedback, ARefusedSendPutsTheFocusOnTheFirstFaultWhichSaysWhatIsWron
          SurnameField, "Cognome - Surname", Says(NameReason)},
         {"no product and no code",
          [](FocusFeedback&) {
-             Type(FormOr->EdN1, "Mario");
-             Type(FormOr->EdCgn1, "Rossi");
-             Type(FormOr->EdMail, "mario.rossi@example.it");
-             Type(FormOr->EdMail2, "mario.rossi@example.it");
+             TypeForm(
+                 {.mail = "mario.rossi@example.it", .mail2 = "mario.rossi@example.it", .product = false});
          },
          FirstProduct, FormOr->RadioBKestola->text(), Says(ProductReason)},
         {"nothing filled", [](FocusFeedback&) {}, NameField, name, Says(NameReason)},
@@ -216,38 +206,15 @@ TEST_F(FocusFeedback, ARefusedSendPutsTheFocusOnTheFirstFaultWhichSaysWhatIsWron
 
 TEST_F(FocusFeedback, ATickThatStopsPutsTheFocusOnTheFirstFault) {
     const std::vector<Case> cases = {
-        {"surname missing: both name fields emptied",
-         [](FocusFeedback&) {
-             Type(FormOr->EdN1, "Mario");
-             Type(FormOr->EdMail, "a@b.it");
-             Type(FormOr->EdMail2, "a@b.it");
-             Click(FormOr->RadioBTorvIta);
-         },
+        {"surname missing: both name fields emptied", [](FocusFeedback&) { TypeForm({.surname = nullptr}); },
          NameField, "Nome - Name", Says(NameReason)},
-        {"two different addresses",
-         [](FocusFeedback&) {
-             Type(FormOr->EdN1, "Mario");
-             Type(FormOr->EdCgn1, "Rossi");
-             Type(FormOr->EdMail, "a@b.it");
-             Type(FormOr->EdMail2, "a@c.it");
-             Click(FormOr->RadioBTorvIta);
-         },
-         RepeatField, "Ripeti l'indirizzo e-mail - Rewrite the e-mail address", Says(RepeatReason)},
+        {"two different addresses", [](FocusFeedback&) { TypeForm({.mail2 = "a@c.it"}); }, RepeatField,
+         "Ripeti l'indirizzo e-mail - Rewrite the e-mail address", Says(RepeatReason)},
         {"empty address (the verifier's message)",
-         [](FocusFeedback&) {
-             Type(FormOr->EdN1, "Mario");
-             Type(FormOr->EdCgn1, "Rossi");
-             Click(FormOr->RadioBTorvIta);
-         },
-         MailField, "Indirizzo e-mail - E-mail address", Says("Data to small!")},
-        {"no product",
-         [](FocusFeedback&) {
-             Type(FormOr->EdN1, "Mario");
-             Type(FormOr->EdCgn1, "Rossi");
-             Type(FormOr->EdMail, "a@b.it");
-             Type(FormOr->EdMail2, "a@b.it");
-         },
-         FirstProduct, FormOr->RadioBKestola->text(), Says(ProductReason)},
+         [](FocusFeedback&) { TypeForm({.mail = nullptr, .mail2 = nullptr}); }, MailField,
+         "Indirizzo e-mail - E-mail address", Says("Data to small!")},
+        {"no product", [](FocusFeedback&) { TypeForm({.product = false}); }, FirstProduct,
+         FormOr->RadioBKestola->text(), Says(ProductReason)},
     };
     Check(cases, [] { return static_cast<QAbstractButton*>(FormOr->CheckBoxPriv); });
 }

@@ -53,6 +53,17 @@ void ProgramTest::SetTimeDigit(int digit) {
     clock.time.second = digit * 10 + 3;
 }
 
+void ProgramTest::TypeForm(const TypedForm& typed) {
+    for (const auto& [edit, text] :
+         {std::pair{FormOr->EdN1, typed.name}, std::pair{FormOr->EdCgn1, typed.surname},
+          std::pair{FormOr->EdMail, typed.mail}, std::pair{FormOr->EdMail2, typed.mail2}}) {
+        if (text)
+            Type(edit, QString::fromUtf8(text));
+    }
+    if (typed.product)
+        Click(FormOr->RadioBTorvIta);
+}
+
 void ProgramTest::FillForm(const QString& mail) {
     Type(FormOr->EdN1, QStringLiteral("Mario"));
     Type(FormOr->EdCgn1, QStringLiteral("Rossi"));
@@ -66,6 +77,13 @@ void ProgramTest::PassChallenge() {
     ASSERT_GE(ChallengeIndex, FirstPicture);
     Type(FormOr->EdRis, QLatin1String(PictureCode(ChallengeIndex)));
     ASSERT_TRUE(ChallengePassed);
+}
+
+void ProgramTest::FillWordOrder() {
+    FillForm();
+    Click(FormOr->RadioBKestola);
+    Click(FormOr->RadioBsi);
+    PassChallenge();
 }
 
 QString ProgramTest::WorkFile(const QString& name) const {

@@ -46,6 +46,16 @@ public:
     std::optional<std::string> HardwareProfileGuid() const override { return guid; }
 };
 
+// What a customer typed, in the order of the fields (nullptr: left empty), and whether a product (one
+// without the Word question) was chosen.
+struct TypedForm {
+    const char* name = "Mario";
+    const char* surname = "Rossi";
+    const char* mail = "a@b.it";
+    const char* mail2 = "a@b.it";
+    bool product = true;
+};
+
 // A freshly started program: its three forms, zeroed module state, the order window shown and active,
 // a working folder of its own, and the seams answered by the test.
 class ProgramTest : public ::testing::Test {
@@ -61,10 +71,15 @@ public:
     static void PostClick(QWidget* widget);
     // Sets the clock so that the time digit (the tens of seconds in HH:mm:ss) is the given one.
     void SetTimeDigit(int digit);
+    // Types the fields that `typed` fills, in their order, then chooses the product if it says so.
+    static void TypeForm(const TypedForm& typed);
     // Name, surname, both addresses and a product without the Word question.
     void FillForm(const QString& mail = QStringLiteral("mario.rossi@example.it"));
     // Ticks the code box and types the code of the picture shown.
     void PassChallenge();
+    // A complete order: the form filled, a product that asks the Word question, answered "SI", and the
+    // challenge passed.
+    void FillWordOrder();
     QString WorkFile(const QString& name) const;
 
     RecordingBoxes boxes;

@@ -18,7 +18,6 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -60,14 +59,6 @@ protected:
     static void PointTransferAt(quint16 port) {
         FormFTP->SetTransferEndpointForTesting(port, {5000, 5000, 5000, 5000, 5000});
         FormFTP->Edit1->setText(QStringLiteral("localhost"));
-    }
-
-    // A Word product answered "SI", and the challenge passed.
-    void FillWordOrder() {
-        FillForm();
-        Click(FormOr->RadioBKestola);
-        Click(FormOr->RadioBsi);
-        PassChallenge();
     }
 
     // Starts a new program in the same working folder, as the next customer on this computer.
@@ -398,17 +389,8 @@ TEST_F(Submission, GoesAheadWithoutTheSurnameOrTheTickOnceTheCodeIsAccepted) {
 
 TEST_F(Submission, TwoQuickClicksStartOneSequence) {
     FillWordOrder();
-    const QPoint centre = FormOr->Button1->rect().center();
-    for (int click = 0; click < 2; ++click) {
-        QCoreApplication::postEvent(FormOr->Button1,
-                                    new QMouseEvent(QEvent::MouseButtonPress, centre,
-                                                    FormOr->Button1->mapToGlobal(centre), Qt::LeftButton,
-                                                    Qt::LeftButton, Qt::NoModifier));
-        QCoreApplication::postEvent(FormOr->Button1,
-                                    new QMouseEvent(QEvent::MouseButtonRelease, centre,
-                                                    FormOr->Button1->mapToGlobal(centre), Qt::LeftButton,
-                                                    Qt::NoButton, Qt::NoModifier));
-    }
+    for (int click = 0; click < 2; ++click)
+        PostClick(FormOr->Button1);
     QTest::qWait(200);
     EXPECT_EQ(RemoteFile(), ExpectedRecord("Rossi", "KESTOLA-Lettore-vocale-della-lingua-italiana_SI_Word"));
     EXPECT_EQ(BoxTexts().count(QStringLiteral("by \"QRB SOFTWARE\"")), 1);
