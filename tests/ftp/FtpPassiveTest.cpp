@@ -217,16 +217,13 @@ TEST(PassiveReplyRanges, RefuseFallBackOrGoOnExactlyAtTheirEdges) {
         {fallBack, "227 Entering Passive Mode (127,0,0,1,300,1)\r\n", NoPort, true},
     };
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString localFile = dir.filePath("xLomberkAcq.txt");
-    WriteFile(localFile, OrderBytes);
     for (const Case& c : cases) {
         const std::string what = (c.epsv + " / " + c.pasv).simplified().toStdString();
         ScriptedFtpServer server;
         FtpClient client;
         NotificationLog log;
         OrderRun order;
-        order.localFile = localFile;
+        order.useLocalFileIn(dir);
         PrepareOrder(client, server.port(), log, order);
         client.DataMode = FtpDataMode::Passive;
         if (!c.epsv.isEmpty())

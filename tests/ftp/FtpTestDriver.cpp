@@ -59,7 +59,7 @@ void NotificationLog::attach(FtpClient& client) {
 void OrderRun::install(FtpClient& client, NotificationLog& log) {
     client.OnConnect = [this, &client, &log] {
         log.events.append("Connect");
-        client.ChangeDir(QString());
+        client.ChangeDir(directory);
         if (afterChangeDir)
             afterChangeDir(client);
         client.Mode(MODE_BYTE);

@@ -24,11 +24,13 @@ struct NotificationLog {
     void attach(FtpClient& client);
 };
 
-// One order as the transfer form sends it: from the connect notification, "CWD " with an empty name,
-// then the transfer type, the size and the append-upload of localFile to remotePath.
+// One order as the transfer form sends it: from the connect notification, "CWD " followed by directory
+// (empty, as the default build sends it), then the transfer type, the size and the append-upload of
+// localFile to remotePath.
 struct OrderRun {
     QString localFile;
     QString remotePath = QStringLiteral("localhost/xLomberkAcq.txt");
+    QString directory;
     // Runs between the change of directory and the rest, to let the test change the situation.
     std::function<void(FtpClient&)> afterChangeDir;
 

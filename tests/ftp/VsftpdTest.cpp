@@ -230,12 +230,9 @@ TEST_F(VsftpdTest, PastTheChangeDirectoryTheDataConnectionMustResumeTheSession) 
         QStringList exchange;
         Prepare(client, log, exchange);
         client.setTlsSessionReuseForTesting(reuseSession);
-        client.OnConnect = [&] {
-            client.ChangeDir("/");
-            client.Mode(MODE_BYTE);
-            client.Allocate(LocalFileSize(order.localFile));
-            client.UploadAppend(order.localFile, order.remotePath);
-        };
+        OrderRun run = order;
+        run.directory = QStringLiteral("/");
+        run.install(client, log);
         const QString error = ErrorOf(Outcome([&] {
             client.Connect();
             client.Disconnect();
@@ -264,10 +261,9 @@ TEST(VsftpdPassive, OrderArrivesWithTheFolderStepsThatVsftpdTakes) {
     if (!server.skip().isEmpty())
         GTEST_SKIP() << server.skip().toStdString();
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
     OrderRun order;
-    order.localFile = dir.filePath("xLomberkAcq.txt");
-    WriteFile(order.localFile, OrderBytes);
+    order.useLocalFileIn(dir);
+    ASSERT_FALSE(HasFatalFailure());
     const QString size = QString::number(OrderBytes.size());
     for (const QString& directory : {QStringLiteral("."), QStringLiteral("/")}) {
         FtpClient client;
@@ -279,13 +275,8 @@ TEST(VsftpdPassive, OrderArrivesWithTheFolderStepsThatVsftpdTakes) {
         client.OnTlsEstablished = [&](const QString& connection, const QString&) {
             protectedConnections.append(connection);
         };
-        client.OnConnect = [&] {
-            log.events.append("Connect");
-            client.ChangeDir(directory);
-            client.Mode(MODE_BYTE);
-            client.Allocate(LocalFileSize(order.localFile));
-            client.UploadAppend(order.localFile, order.remotePath);
-        };
+        order.directory = directory;
+        order.install(client, log);
         EXPECT_EQ(ErrorOf(Outcome([&] {
                       client.Connect();
                       client.Disconnect();
