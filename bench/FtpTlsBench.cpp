@@ -140,24 +140,41 @@ private:
     QString m_failure;
 };
 
+// Whom both clients trust for the server's certificate: the test authority given as the vendor's own
+// (VENDOR_FTP_CA_FILE; the system's authorities trusted beside it), or the system's authorities alone, the
+// test authority added to the system's certificate folder, as for a certificate from a public authority.
+struct Trust {
+    const char* name;
+    // Our client's TlsCaFile, as the program gives it its compiled-in file, and libcurl's CURLOPT_CAINFO;
+    // empty: the system's folder alone.
+    QString authorityFile;
+};
+
+struct Setup {
+    const Vsftpd& server;
+    Trust trust;
+    QString small, large;
+};
+
 // One order as the program sends it, from the connect to the end of the disconnect.
-void OursOnce(quint16 port, FtpTlsMode tls, const QString& authorityFile, const QString& local,
-              const QString& remote, const Transcript& transcript = {}) {
+void Ours(const Setup& setup, FtpTlsMode tls, const QString& local, const QString& remote,
+          const Transcript& transcript = {}) {
     FtpClient client;
     client.Host = QStringLiteral("localhost");
-    client.Port = port;
+    client.Port = setup.server.port();
     client.UserID = User;
     client.Password = Password;
     client.Tls = tls;
-    client.TlsCaFile = authorityFile;
+    client.TlsCaFile = setup.trust.authorityFile;
     OursOrder(client, ChangeDirTo, local, remote, transcript);
 }
 
 // The same order with libcurl's FTPS.
-void CurlOnce(quint16 port, const QString& authorityFile, const QString& local, const QString& remote,
-              const Transcript& transcript = {}) {
-    const std::string url = QStringLiteral("ftp://localhost:%1/%2").arg(port).arg(remote).toStdString();
-    const std::string authority = QFile::encodeName(authorityFile).toStdString();
+void Curl(const Setup& setup, const QString& local, const QString& remote,
+          const Transcript& transcript = {}) {
+    const std::string url =
+        QStringLiteral("ftp://localhost:%1/%2").arg(setup.server.port()).arg(remote).toStdString();
+    const std::string authority = QFile::encodeName(setup.trust.authorityFile).toStdString();
     // The CWD and the ALLO that ours sends, in the same place: after the login.
     const std::string changeDir = "CWD " + ChangeDirTo.toStdString();
     const std::string allocate = "ALLO " + std::to_string(QFileInfo(local).size());
@@ -195,34 +212,8 @@ void CurlOnce(quint16 port, const QString& authorityFile, const QString& local, 
     CurlAppend(url, User, Password, local, configure, transcript);
 }
 
-// Whom both clients trust for the server's certificate: the test authority given as the vendor's own
-// (VENDOR_FTP_CA_FILE; the system's authorities trusted beside it), or the system's authorities alone, the
-// test authority added to the system's certificate folder, as for a certificate from a public authority.
-struct Trust {
-    const char* name;
-    // Our client's TlsCaFile, as the program gives it its compiled-in file, and libcurl's CURLOPT_CAINFO;
-    // empty: the system's folder alone.
-    QString authorityFile;
-};
-
-struct Setup {
-    const Vsftpd& server;
-    Trust trust;
-    QString small, large;
-};
-
 qint64 RemoteSize(const Vsftpd& server, const QString& remote) {
     return QFileInfo(server.pathOf(remote)).size();
-}
-
-void Ours(const Setup& setup, FtpTlsMode tls, const QString& local, const QString& remote,
-          const Transcript& transcript = {}) {
-    OursOnce(setup.server.port(), tls, setup.trust.authorityFile, local, remote, transcript);
-}
-
-void Curl(const Setup& setup, const QString& local, const QString& remote,
-          const Transcript& transcript = {}) {
-    CurlOnce(setup.server.port(), setup.trust.authorityFile, local, remote, transcript);
 }
 
 // The command lines of one order of each, the password hidden, and what that first order of the process
