@@ -2,7 +2,6 @@
 // that refuse the folder step or a kind of data connection: the exchanges it shows, the other values that
 // it tries on fresh connections, its verdict with the values to build with, and that it changes nothing.
 #include "ClosedPort.h"
-#include "LinuxSide.h"
 #include "PyFtpServer.h"
 #include "ScriptedFtpServer.h"
 #include "TestPki.h"
@@ -150,9 +149,7 @@ TEST_P(CheckServerTest, ShowsTheExchangeAndTheVerdictAndChangesNothing) {
     } else {
         QStringList tls;
         if (c.server == Server::DemoWithTls)
-            tls = {"--tls-cert",          LinuxPath(pki.localhost.certificateFile),
-                   "--tls-key",           LinuxPath(pki.localhost.keyFile),
-                   "--tls-session-reuse", "required"};
+            tls = PyFtpTlsArguments(pki.localhost.certificateFile, pki.localhost.keyFile);
         demo = std::make_unique<PyFtpServer>(PYFTPD_SCRIPT, "1234567@localhost", "demo2026", tls);
         ASSERT_TRUE(demo->failure().isEmpty()) << demo->failure().toStdString();
         port = demo->port();

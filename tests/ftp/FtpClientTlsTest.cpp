@@ -1,7 +1,6 @@
 // The client over TLS: against pyftpdlib's TLS server with certificates made on the fly and a recording
 // relay on both connections, and against a scripted server for the faults that a real one does not show.
 #include "FtpTestDriver.h"
-#include "LinuxSide.h"
 #include "PyFtpServer.h"
 #include "RecordingRelay.h"
 #include "ScriptedFtpServer.h"
@@ -73,9 +72,7 @@ protected:
     void StartServer(const TestPki::Identity* identity) {
         QStringList arguments{"--data-via", QString::number(dataRelay.port())};
         if (identity)
-            arguments << "--tls-cert" << LinuxPath(identity->certificateFile) << "--tls-key"
-                      << LinuxPath(identity->keyFile) << "--tls-session-reuse"
-                      << "required";
+            arguments << PyFtpTlsArguments(identity->certificateFile, identity->keyFile);
         server = std::make_unique<PyFtpServer>(PYFTPD_SCRIPT, "1234567@localhost", "demo2026", arguments);
         ASSERT_TRUE(server->failure().isEmpty()) << server->failure().toStdString();
         controlRelay.setTarget(QHostAddress::LocalHost, server->port());

@@ -348,8 +348,7 @@ protected:
         QStringList arguments;
         if (tls) {
             ASSERT_TRUE(pki.failure.isEmpty()) << pki.failure.toStdString();
-            arguments = {"--tls-cert",          pki.localhost.certificateFile, "--tls-key",
-                         pki.localhost.keyFile, "--tls-session-reuse",         "required"};
+            arguments = PyFtpTlsArguments(pki.localhost.certificateFile, pki.localhost.keyFile);
         }
         server = std::make_unique<PyFtpServer>(PYFTPD_SCRIPT, "1234567@localhost", "demo2026", arguments);
         ASSERT_TRUE(server->failure().isEmpty()) << server->failure().toStdString();

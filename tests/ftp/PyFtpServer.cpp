@@ -19,6 +19,11 @@ QString ServerProgram() {
 
 } // namespace
 
+QStringList PyFtpTlsArguments(const QString& certificateFile, const QString& keyFile) {
+    return {"--tls-cert",       LinuxPath(certificateFile), "--tls-key",
+            LinuxPath(keyFile), "--tls-session-reuse",      "required"};
+}
+
 PyFtpServer::PyFtpServer(const QString& script, const QString& user, const QString& password,
                          const QStringList& moreArguments)
     : m_root(LinuxReachableTemplate(QStringLiteral("pyftpd"))),

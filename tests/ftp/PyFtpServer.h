@@ -14,6 +14,10 @@
 // lies under Z:/tmp, so that the server and the test see the same folder. A Windows program can neither
 // read a Linux program's output nor signal it there, so the server reports its port in a file and ends
 // when its lifeline file is removed.
+// The server's further arguments for FTP over TLS with this certificate and key (the test's own paths),
+// demanding that every data connection resume the control connection's session, as vsftpd does.
+QStringList PyFtpTlsArguments(const QString& certificateFile, const QString& keyFile);
+
 class PyFtpServer {
 public:
     PyFtpServer(const QString& script, const QString& user, const QString& password,

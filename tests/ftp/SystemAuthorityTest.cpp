@@ -96,8 +96,7 @@ TEST_P(SystemAuthorityTest, OrderArrivesExactlyWhenAnAuthorityVouchesForTheServe
     const QString certificate =
         c.publicServer ? folder->publicFile("localhost.pem") : pki.localhost.certificateFile;
     const QString key = c.publicServer ? folder->publicFile("localhost.key") : pki.localhost.keyFile;
-    PyFtpServer server(PYFTPD_SCRIPT, "1234567@localhost", "demo2026",
-                       {"--tls-cert", certificate, "--tls-key", key, "--tls-session-reuse", "required"});
+    PyFtpServer server(PYFTPD_SCRIPT, "1234567@localhost", "demo2026", PyFtpTlsArguments(certificate, key));
     ASSERT_TRUE(server.failure().isEmpty()) << server.failure().toStdString();
 
     QTemporaryDir dir;
