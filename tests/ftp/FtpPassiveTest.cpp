@@ -398,8 +398,6 @@ TEST_F(PassiveRealServerTest, OrderArrivesByteForByteInClearText) {
     EXPECT_TRUE(relay.fromTarget.contains("\r\n229 ")) << "pyftpdlib knows EPSV";
 }
 
-// The test certificates are made by Linux's openssl (tools/make-test-certs).
-#ifndef _WIN32
 TEST_F(PassiveRealServerTest, OrderArrivesOverTlsOnlyWhenTheDataConnectionResumesTheSession) {
     Start(true);
     client.Connect();
@@ -426,6 +424,5 @@ TEST_F(PassiveRealServerTest, OrderArrivesOverTlsOnlyWhenTheDataConnectionResume
     EXPECT_FALSE(fresh.Connected());
     EXPECT_EQ(ReadFile(RemoteFile()), OrderBytes) << "nothing more arrived";
 }
-#endif
 
 } // namespace
